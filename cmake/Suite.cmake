@@ -1,0 +1,34 @@
+# Shared compile settings for every target of the suite.
+add_library(suite_options INTERFACE)
+target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic)
+if(SUITE_SANITIZE)
+  target_compile_options(suite_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(suite_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The folder the installed programs live in; a program started from there
+# keeps its workspace in the user's data folder instead of beside itself.
+set(SUITE_INSTALL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
+set(SUITE_INSTALL_DATADIR "${CMAKE_INSTALL_FULL_DATADIR}")
+
+# suite_add_gtest(name SOURCES ... LIBS ...)
+function(suite_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock suite_options)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# suite_add_fuzzer(name SOURCES ... LIBS ...): only with SUITE_FUZZ and clang.
+function(suite_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/atomic_file.h"
+#include "common/xml_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("common_files_" + std::to_string(::getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  fs::path dir_;
+};
+
+TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
+  const fs::path target = dir_ / "a.xml";
+  Write(target, "old");
+  ASSERT_TRUE(common::Write_File_Atomically(target, "new content").ok());
+  EXPECT_EQ(Read(target), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, FailedWriteKeepsTheOldFileAndSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  const fs::path target = dir_ / "a.xml";
+  Write(target, "old");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  const common::Status s = common::Write_File_Atomically(target, "new");
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.error().message.find("Permission denied"), std::string::npos);
+  EXPECT_EQ(Read(target), "old");
+}
+
+TEST_F(Files, MissingFolderIsAnError) {
+  const common::Status s = common::Write_File_Atomically(dir_ / "no" / "a.bin", "x");
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.error().message.find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(Files, XmlReaderSkipsPrologAndNamesTheFileOnErrors) {
+  const fs::path p = dir_ / "p.xml";
+  EXPECT_FALSE(common::Read_Xml_File(p)->exists);
+
+  Write(p, "<?xml version=\"1.0\"?><!-- by hand --><Par_Gen><A>1</A><!-- c --><B/>x</Par_Gen><!--SW_VERSION = 1.000-->");
+  auto file = common::Read_Xml_File(p);
+  ASSERT_TRUE(file.ok());
+  EXPECT_STREQ(file->root.name(), "Par_Gen");
+  EXPECT_EQ(common::Element_Children(file->root).size(), 2u);
+
+  Write(p, "<Par_Gen><A>1</Par_Gen>");
+  auto bad = common::Read_Xml_File(p);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().message.find(p.string()), std::string::npos);
+  EXPECT_NE(bad.error().message.find("not well-formed"), std::string::npos);
+}
+
+TEST_F(Files, XmlWriterWritesRawWithoutDeclaration) {
+  pugi::xml_document doc;
+  doc.append_child("Root").append_child("A").text().set("1");
+  doc.append_child(pugi::node_comment).set_value("SW_VERSION = 1.000");
+  ASSERT_TRUE(common::Write_Xml_File(dir_ / "o.xml", doc).ok());
+  EXPECT_EQ(Read(dir_ / "o.xml"), "<Root><A>1</A></Root><!--SW_VERSION = 1.000-->");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "common/xml_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/atomic_file.h"
+
+namespace common {
+
+Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
+  Xml_File file;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return file;
+  file.exists = true;
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"Cannot read \"" + path.string() + "\""};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string bytes = buffer.str();
+
+  file.document = std::make_unique<pugi::xml_document>();
+  const pugi::xml_parse_result parsed =
+      file.document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!parsed) {
+    return Error{"\"" + path.string() + "\" is not well-formed XML: " + parsed.description() +
+                 " (at byte " + std::to_string(parsed.offset) + ")"};
+  }
+  file.root = file.document->first_child();
+  while (file.root && file.root.type() != pugi::node_element) file.root = file.root.next_sibling();
+  return file;
+}
+
+std::vector<pugi::xml_node> Element_Children(pugi::xml_node parent) {
+  std::vector<pugi::xml_node> children;
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) children.push_back(child);
+  }
+  return children;
+}
+
+bool Has_Text_Value(pugi::xml_node element) {
+  if (!element) return false;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) return false;
+  }
+  return true;
+}
+
+Status Write_Xml_File(const std::filesystem::path& path, const pugi::xml_document& document) {
+  std::ostringstream out;
+  document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return Write_File_Atomically(path, out.str());
+}
+
+}  // namespace common

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs to build, test and run, when
+# they are missing. Runs apt-get as root, through sudo otherwise.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libpugixml-dev libgtest-dev libgmock-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  clang libclang-rt-dev
+  desktop-file-utils dpkg-dev file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+run_root=()
+[ "$(id -u)" -eq 0 ] || run_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${run_root[@]}" apt-get update -qq
+"${run_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
