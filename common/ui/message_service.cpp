@@ -1,0 +1,30 @@
+#include "common/ui/message_service.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace common::ui {
+
+namespace {
+
+QString Caption(QWidget* parent) {
+  if (parent && !parent->window()->windowTitle().isEmpty()) return parent->window()->windowTitle();
+  return QApplication::applicationDisplayName();
+}
+
+}  // namespace
+
+void Dialog_Message_Service::Error(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, Caption(parent), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+bool Dialog_Message_Service::Ask(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, Caption(parent), text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace common::ui
