@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ class Text_Table {
   // Overlays the texts a language file sets; the others keep their text.
   // Returns false when the file cannot be read (nothing changes then).
   bool Load_Language_File(const std::filesystem::path& file);
+
+  // Overlays the texts of a language file's raw bytes (byte-order mark
+  // included, if any).
+  void Load_Language_Bytes(std::string_view bytes);
 
  private:
   std::array<std::string, kTextCount> texts_;

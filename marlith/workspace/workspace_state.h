@@ -1,0 +1,84 @@
+#pragma once
+// The configurator's one record of its workspace: the folders, the active
+// configuration with its three file paths, the stored settings and the fixed
+// identity texts. Every part of the configurator reads it; only the functions
+// declared here and in configurations.h / startup.h change it.
+#include <filesystem>
+#include <string>
+
+#include "common/result.h"
+
+namespace marlith {
+
+inline constexpr const char* kSettingsFileName = "Marlith.xml";
+inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
+inline constexpr const char* kDefaultLanguage = "English";
+inline constexpr const char* kSwCode = "SW52830";
+inline constexpr const char* kSwDesc = "CAN / PROFIBUS Slave - Converter";
+// The trailing blank is part of the caption.
+inline constexpr const char* kTitle = "Velmora - Configurator SW52830 CAN / PROFIBUS Slave ";
+
+struct Workspace_State {
+  // Workspace root: holds MASTER, PROJECTS, LANGUAGE and the settings file.
+  std::filesystem::path Dir_Program;
+  std::filesystem::path Dir_Master;
+  std::filesystem::path Dir_Projects;
+  std::filesystem::path Dir_Language;
+  // Folder of the running executables (the updater is started from here).
+  // Equal to Dir_Program except for an installed program, whose workspace
+  // lives in the user's data folder.
+  std::filesystem::path executable_folder;
+
+  // Name of the active configuration, also remembered for the next start.
+  std::string Name_Project;
+  // Dir_Projects / Name_Project while a configuration is active, else empty.
+  std::filesystem::path Path_Project;
+  std::filesystem::path File_ParGen;
+  std::filesystem::path File_CAN_Rec_Frames;
+  std::filesystem::path File_CAN_Send_Frames;
+
+  std::string Last_IP_Address = kDefaultIpAddress;
+  std::string Selected_Language = kDefaultLanguage;
+  bool Enable_Internet = false;
+  bool Enable_Update = false;
+  bool Enable_Jump_Field_Tables = false;
+  bool Double_Click_Auto_Size = false;
+  int Last_Update_Option = 0;
+  bool Last_Read_Back = true;
+
+  std::string SW_Code = kSwCode;
+  std::string SW_Desc = kSwDesc;
+  std::string Title = kTitle;
+};
+
+// Sets the workspace folders from the workspace root (nothing is created).
+void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root);
+
+// Derives the three file paths from Path_Project; all three are empty while
+// no configuration is active.
+void Set_Files(Workspace_State& state);
+
+// Name_Project := name, Path_Project := Dir_Projects / name, Set_Files.
+void Make_Active(Workspace_State& state, const std::string& name);
+
+// Path_Project := empty, Set_Files. Name_Project is left as it is.
+void Make_None_Active(Workspace_State& state);
+
+bool Is_Active(const Workspace_State& state);
+
+// The active configuration's folder name; empty when none is active.
+std::string Active_Folder_Name(const Workspace_State& state);
+
+// Path of the settings file, Dir_Program / "Marlith.xml".
+std::filesystem::path Settings_File(const Workspace_State& state);
+
+// Reads the settings file into the state. A missing or malformed file gives
+// every value its default; a missing or malformed value gives that value its
+// default and leaves the others alone. Path_Project is left empty.
+void Read_Settings(Workspace_State& state);
+
+// Replaces the settings file with the stored values, in the file's fixed
+// element order. The old file stays intact when writing fails.
+[[nodiscard]] common::Status Save_Setting(const Workspace_State& state);
+
+}  // namespace marlith
