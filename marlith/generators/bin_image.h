@@ -1,0 +1,39 @@
+#pragma once
+// The converter's 4096-byte configuration image: receive frame table,
+// transmit frame table and parameter block, little-endian throughout. The
+// converter's firmware reads it in place, so every byte position is fixed.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "common/result.h"
+
+namespace marlith {
+
+inline constexpr std::size_t kBinImageSize = 4096;
+using Bin_Image = std::array<std::uint8_t, kBinImageSize>;
+
+inline constexpr std::size_t kReceiveTableOffset = 0x000;
+inline constexpr std::size_t kTransmitTableOffset = 0x400;
+inline constexpr std::size_t kParamBlockOffset = 0x800;
+inline constexpr std::size_t kFrameEntrySize = 32;
+inline constexpr int kFrameEntries = 32;
+
+// Device addresses of the two tables, written into the parameter block.
+inline constexpr std::uint32_t kReceiveTableAddress = 0x67800;
+inline constexpr std::uint32_t kTransmitTableAddress = 0x67C00;
+
+// Builds the image from the saved files of a configuration. Missing files and
+// values take their defaults. A file that is not well-formed XML, or a list of
+// more than 32 frames, is an error naming the file.
+common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
+                                      const std::filesystem::path& file_rec,
+                                      const std::filesystem::path& file_send);
+
+// Replaces path_project/bin/bank1.bin atomically.
+[[nodiscard]] common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image);
+
+// The image file of a configuration folder.
+std::filesystem::path Bin_File(const std::filesystem::path& path_project);
+
+}  // namespace marlith
