@@ -1,0 +1,177 @@
+#include "marlith/generators/bin_image.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/text_to_int.h"
+#include "marlith/model/communication_parameters.h"
+#include "marlith/model/frame_lists.h"
+#include "marlith/model/trim.h"
+
+namespace marlith {
+
+namespace {
+
+// Byte positions inside the parameter block.
+constexpr std::size_t kCanBitRate = 0x000;
+constexpr std::size_t kRate2 = 0x004;
+constexpr std::size_t kRate3 = 0x008;
+constexpr std::size_t kProfibusAddress = 0x028;
+constexpr std::size_t kReceiveDataLength = 0x02C;
+constexpr std::size_t kTransmitDataLength = 0x030;
+constexpr std::size_t kGsdFromCanMapping = 0x09C;
+constexpr std::size_t kReceiveTableAddressAt = 0x0C4;
+constexpr std::size_t kTransmitTableAddressAt = 0x0C8;
+constexpr std::size_t kReceiveFrameCount = 0x0CC;
+constexpr std::size_t kTransmitFrameCount = 0x0D0;
+constexpr std::size_t kChecksum = 0x7FC;
+constexpr std::size_t kParamBlockSize = 2048;
+
+// Byte positions inside a frame entry.
+constexpr std::size_t kEntryCobId = 0x00;
+constexpr std::size_t kEntryTime = 0x04;
+constexpr std::size_t kEntryTimeOut = 0x08;
+constexpr std::size_t kEntryFlags = 0x0D;
+constexpr std::size_t kEntryDim = 0x0E;
+constexpr std::size_t kEntrySwap = 0x0F;
+constexpr std::size_t kEntryDataOffset = 0x10;
+
+constexpr std::uint32_t kDefaultBitRate = 125000;
+constexpr std::uint32_t kRate2Value = 125000;
+constexpr std::uint32_t kRate3Value = 9600;
+constexpr std::uint32_t kExtendedFrameBit = 0x80000000u;
+constexpr std::uint8_t kFlagAlways = 0x01;
+constexpr std::uint8_t kFlagOnChange = 0x02;
+constexpr std::uint8_t kFlagOnTimer = 0x04;
+constexpr std::uint8_t kDimWhenUnreadable = 8;
+
+void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
+  image[at] = static_cast<std::uint8_t>(value);
+  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put_U32(Bin_Image& image, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void Put_Param(Bin_Image& image, std::size_t field, std::uint32_t value) {
+  Put_U32(image, kParamBlockOffset + field, value);
+}
+
+// An empty entry: sixteen bytes 0x00, then the data offset and the seven
+// reserved words as 0xFFFF.
+void Reset_Entry(Bin_Image& image, std::size_t entry) {
+  for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = i < 0x10 ? 0x00 : 0xFF;
+}
+
+std::optional<std::uint32_t> Low_32(const std::string& text) {
+  const auto value = common::Parse_Int64(text);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*value));
+}
+
+std::optional<std::uint8_t> Low_8(const std::string& text) {
+  const auto value = common::Parse_Int32(text);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(*value));
+}
+
+// Fields both directions fill; returns the stored Dim.
+template <typename Frame>
+std::uint8_t Put_Common_Fields(Bin_Image& image, std::size_t entry, const Frame& frame, std::uint32_t data_offset) {
+  std::uint32_t cob_id = Low_32(frame.COBID).value_or(0);
+  if (Trim_Blanks(frame.CAN_Type) == kCanType29) cob_id |= kExtendedFrameBit;
+  Put_U32(image, entry + kEntryCobId, cob_id);
+  const std::uint8_t dim = Low_8(frame.Dim).value_or(kDimWhenUnreadable);
+  image[entry + kEntryDim] = dim;
+  image[entry + kEntrySwap] = Low_8(frame.SWAP).value_or(0);
+  Put_U16(image, entry + kEntryDataOffset, static_cast<std::uint16_t>(data_offset));
+  return dim;
+}
+
+void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Receive_Frame& frame) {
+  Put_U32(image, entry + kEntryTimeOut, Low_32(frame.TimeOut).value_or(0));
+}
+
+void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Transmit_Frame& frame) {
+  std::uint8_t flags = kFlagAlways;
+  if (frame.OnChange == kCheckYes) flags |= kFlagOnChange;
+  if (frame.OnTimer == kCheckYes) flags |= kFlagOnTimer;
+  image[entry + kEntryFlags] = flags;
+  Put_U32(image, entry + kEntryTime, Low_32(frame.Time).value_or(0));
+}
+
+// Fills one frame table; fails when the list does not fit its 32 entries.
+template <typename Frame>
+common::Status Load_Frame_Table(Bin_Image& image, const std::filesystem::path& file,
+                                const common::Result<std::vector<Frame>>& rows, std::size_t table_offset,
+                                std::size_t count_field, std::size_t length_field) {
+  if (!rows) return rows.error();
+  if (rows->size() > static_cast<std::size_t>(kFrameEntries)) {
+    return common::Error{"\"" + file.string() + "\" holds " + std::to_string(rows->size()) +
+                         " frames; the configuration image has room for " + std::to_string(kFrameEntries)};
+  }
+  std::uint32_t data_offset = 0;
+  for (std::size_t n = 0; n < rows->size(); ++n) {
+    const std::size_t entry = table_offset + n * kFrameEntrySize;
+    data_offset += Put_Common_Fields(image, entry, (*rows)[n], data_offset);
+    Put_Direction_Fields(image, entry, (*rows)[n]);
+  }
+  Put_Param(image, count_field, static_cast<std::uint32_t>(rows->size()));
+  Put_Param(image, length_field, data_offset);
+  return common::Status::Ok();
+}
+
+}  // namespace
+
+common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
+                                      const std::filesystem::path& file_rec,
+                                      const std::filesystem::path& file_send) {
+  Bin_Image image{};
+  Put_Param(image, kCanBitRate, kDefaultBitRate);
+  Put_Param(image, kRate2, kRate2Value);
+  Put_Param(image, kRate3, kRate3Value);
+  for (int i = 0; i < 2 * kFrameEntries; ++i) Reset_Entry(image, static_cast<std::size_t>(i) * kFrameEntrySize);
+
+  const auto params = Read_Communication_Parameters_File(file_pargen);
+  if (!params) return params.error();
+  if (params->has_value()) {
+    const Communication_Parameters& values = **params;
+    Put_Param(image, kCanBitRate, Can_Bit_Rate(values.CAN_BAUDRATE));
+    Put_Param(image, kProfibusAddress,
+              static_cast<std::uint32_t>(common::Text_To_Int(values.PROFIBUS_ID_Device, 10)));
+    Put_Param(image, kGsdFromCanMapping, values.PROFIBUS_GDS_CAN_Mapping ? 1 : 0);
+  }
+  Put_Param(image, kReceiveTableAddressAt, kReceiveTableAddress);
+  Put_Param(image, kTransmitTableAddressAt, kTransmitTableAddress);
+
+  if (auto status = Load_Frame_Table(image, file_rec, Read_Receive_Frame_Rows(file_rec), kReceiveTableOffset,
+                                     kReceiveFrameCount, kReceiveDataLength);
+      !status) {
+    return status.error();
+  }
+  if (auto status = Load_Frame_Table(image, file_send, Read_Transmit_Frame_Rows(file_send),
+                                     kTransmitTableOffset, kTransmitFrameCount, kTransmitDataLength);
+      !status) {
+    return status.error();
+  }
+
+  std::uint32_t checksum = 0;
+  for (std::size_t i = 0; i < kChecksum; ++i) checksum += image[kParamBlockOffset + i];
+  Put_Param(image, kChecksum, checksum);
+  static_assert(kParamBlockOffset + kParamBlockSize == kBinImageSize);
+  return image;
+}
+
+std::filesystem::path Bin_File(const std::filesystem::path& path_project) {
+  return path_project / "bin" / "bank1.bin";
+}
+
+common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image) {
+  return common::Write_File_Atomically(
+      Bin_File(path_project), std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
+}  // namespace marlith
