@@ -1,0 +1,72 @@
+#include "marlith/workspace/configurations.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "marlith/texts/file_names.h"
+
+namespace marlith {
+namespace {
+
+bool Has_Forbidden_Character(const std::string& name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+}  // namespace
+
+std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name) {
+  if (name.empty()) return kTextNameEmpty;
+  if (Has_Forbidden_Character(name)) return kTextNameInvalid;
+  const std::filesystem::path folder = state.Dir_Projects / name;
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return kTextNameExists;
+  const bool created = std::filesystem::create_directory(folder, ec);
+  if (ec || !created) return kTextNameInvalid;
+  // A missing "bin" folder is not reported: writing the image fails later
+  // with its own message.
+  std::filesystem::create_directories(folder / "bin", ec);
+  Make_Active(state, name);
+  return std::nullopt;
+}
+
+std::vector<std::string> Load_Existing_Configuration(const std::filesystem::path& dir_projects) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir_projects, ec);
+  if (ec) return names;
+  for (const auto& entry : it) {
+    std::error_code entry_ec;
+    if (entry.is_directory(entry_ec)) names.push_back(entry.path().filename().string());
+  }
+  Sort_Folded(names);
+  return names;
+}
+
+int Search_Open_Conf(const std::vector<std::string>& list, std::string_view name) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == name) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (Equal_Folded(list[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Open_Preselection(const std::vector<std::string>& list, const Workspace_State& state) {
+  const int found = Search_Open_Conf(list, Active_Folder_Name(state));
+  if (found != -1) return found;
+  return list.empty() ? -1 : 0;
+}
+
+void Apply_Open_Choice(Workspace_State& state, const std::string& choice) {
+  if (choice.empty()) {
+    state.Name_Project.clear();
+    Make_None_Active(state);
+  } else {
+    Make_Active(state, choice);
+  }
+}
+
+}  // namespace marlith

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "marlith/workspace/configurations.h"
+#include "marlith/workspace/tests/temp_folder.h"
+
+namespace marlith {
+namespace {
+
+class Configurations : public Temp_Folder_Test {
+ protected:
+  void SetUp() override {
+    Temp_Folder_Test::SetUp();
+    Set_Workspace_Folders(state_, root_);
+    std::filesystem::create_directories(state_.Dir_Projects);
+  }
+  Workspace_State state_;
+};
+
+struct Create_Case {
+  const char* name;
+  std::string folder;
+  std::optional<int> error;
+};
+
+class Create : public Configurations, public ::testing::WithParamInterface<Create_Case> {};
+
+TEST_P(Create, ChecksTheNameInOrder) {
+  const Create_Case& c = GetParam();
+  std::filesystem::create_directories(state_.Dir_Projects / "Existing");
+  Write(state_.Dir_Projects / "AFile", "x");
+  Make_Active(state_, "Existing");
+  const Workspace_State before = state_;
+
+  EXPECT_EQ(Create_Configuration(state_, c.folder), c.error);
+  if (c.error) {
+    EXPECT_EQ(state_.Path_Project, before.Path_Project);
+    EXPECT_EQ(state_.Name_Project, before.Name_Project);
+    return;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(state_.Dir_Projects / c.folder / "bin"));
+  EXPECT_EQ(state_.Name_Project, c.folder);
+  EXPECT_EQ(state_.Path_Project, state_.Dir_Projects / c.folder);
+  EXPECT_EQ(state_.File_CAN_Send_Frames, state_.Dir_Projects / c.folder / "CAN_Send_Frames.xml");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Create,
+    ::testing::Values(Create_Case{"Plain", "Plant 7", std::nullopt},
+                      Create_Case{"TrailingBlankKept", "Plant ", std::nullopt},
+                      Create_Case{"NonAscii", "Anlage \xC3\x9C", std::nullopt},
+                      Create_Case{"Empty", "", 107}, Create_Case{"Slash", "a/b", 105},
+                      Create_Case{"Backslash", "a\\b", 105}, Create_Case{"Control", "a\tb", 105},
+                      Create_Case{"Newline", "a\n", 105}, Create_Case{"Exists", "Existing", 106},
+                      Create_Case{"Dot", ".", 106}, Create_Case{"DotDot", "..", 106},
+                      Create_Case{"FileOfThatName", "AFile", 105},
+                      Create_Case{"TooLong", std::string(300, 'n'), 105}),
+    [](const ::testing::TestParamInfo<Create_Case>& info) { return std::string(info.param.name); });
+
+TEST_F(Configurations, ListingKeepsFoldersOnlySortedWithoutCase) {
+  for (const char* name : {"beta", "Alpha", "gamma", "alpha", "Beta2"}) {
+    std::filesystem::create_directories(state_.Dir_Projects / name);
+  }
+  Write(state_.Dir_Projects / "a_file", "x");
+  const std::vector<std::string> expected = {"Alpha", "alpha", "beta", "Beta2", "gamma"};
+  EXPECT_EQ(Load_Existing_Configuration(state_.Dir_Projects), expected);
+  EXPECT_TRUE(Load_Existing_Configuration(root_ / "nowhere").empty());
+}
+
+TEST(Search_Open_Conf, ExactMatchFirstThenFolded) {
+  const std::vector<std::string> list = {"ALPHA", "Alpha", "beta", "\xC3\xA9t\xC3\xA9"};
+  struct {
+    const char* name;
+    int index;
+  } cases[] = {{"Alpha", 1}, {"ALPHA", 0}, {"alpha", 0}, {"BETA", 2}, {"gamma", -1},
+               {"", -1},     {"\xC3\xA9T\xC3\xA9", 3}, {"\xC3\x89t\xC3\xA9", -1}};
+  for (const auto& c : cases) EXPECT_EQ(Search_Open_Conf(list, c.name), c.index) << c.name;
+}
+
+TEST_F(Configurations, OpenPreselectsTheActiveFolderElseTheFirst) {
+  const std::vector<std::string> list = {"Alpha", "Demo"};
+  EXPECT_EQ(Open_Preselection(list, state_), 0);
+  Make_Active(state_, "DEMO");
+  EXPECT_EQ(Open_Preselection(list, state_), 1);
+  EXPECT_EQ(Open_Preselection({}, state_), -1);
+}
+
+TEST_F(Configurations, OpenChoiceActivatesOrClears) {
+  Apply_Open_Choice(state_, "Demo");
+  EXPECT_EQ(state_.Path_Project, state_.Dir_Projects / "Demo");
+  EXPECT_EQ(state_.File_ParGen, state_.Dir_Projects / "Demo" / "ParGen.xml");
+  Apply_Open_Choice(state_, "");
+  EXPECT_FALSE(Is_Active(state_));
+  EXPECT_EQ(state_.Name_Project, "");
+  EXPECT_TRUE(state_.File_ParGen.empty());
+}
+
+}  // namespace
+}  // namespace marlith

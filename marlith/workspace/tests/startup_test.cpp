@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "marlith/workspace/startup.h"
+#include "marlith/workspace/tests/temp_folder.h"
+
+namespace marlith {
+namespace {
+
+class Startup : public Temp_Folder_Test {
+ protected:
+  Startup_Result Start(const std::filesystem::path& shared = {}) {
+    return Run_Startup_In(state_, table_, root_, root_ / "bin", shared);
+  }
+  Workspace_State state_;
+  Text_Table table_;
+};
+
+TEST_F(Startup, FirstStartInAnEmptyFolder) {
+  const Startup_Result result = Start();
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "MASTER"));
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "PROJECTS"));
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "LANGUAGE"));
+  EXPECT_FALSE(result.update_timer_enabled);
+  EXPECT_EQ(state_.Last_IP_Address, "192.168.2.205");
+  EXPECT_EQ(state_.Selected_Language, "English");
+  EXPECT_FALSE(state_.Enable_Internet || state_.Enable_Update || state_.Enable_Jump_Field_Tables ||
+               state_.Double_Click_Auto_Size);
+  EXPECT_FALSE(Is_Active(state_));
+  EXPECT_TRUE(state_.Last_Read_Back);
+  EXPECT_EQ(state_.Title, "Velmora - Configurator SW52830 CAN / PROFIBUS Slave ");
+  EXPECT_EQ(state_.SW_Code, "SW52830");
+  EXPECT_EQ(table_[9], "None Configuration Opened ");
+  EXPECT_EQ(table_[1922], "CHANGE");
+  EXPECT_EQ((state_.executable_folder).generic_string(), (root_ / "bin").generic_string());
+
+  ASSERT_TRUE(Save_Setting(state_).ok());
+  EXPECT_EQ(Read(root_ / "Marlith.xml"),
+            "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress>"
+            "</lastipadd><lastlang><language>English</language></lastlang><lastinternet>"
+            "<enable_internet>0</enable_internet><enable_update>0</enable_update>"
+            "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0</Double_Click_Auto_Size>"
+            "</lastinternet></Conf_Settings>");
+}
+
+TEST_F(Startup, RemembersAnExistingConfigurationAndTheLanguage) {
+  std::filesystem::create_directories(root_ / "PROJECTS" / "Plant A" / "bin");
+  std::filesystem::create_directories(root_ / "LANGUAGE");
+  Write(root_ / "LANGUAGE" / "Italiano.lng", "STR0015 = Nuova Configurazione\n");
+  Write(root_ / "Marlith.xml",
+        "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj><lastlang><language>Italiano"
+        "</language></lastlang><lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+        "</lastinternet></Conf_Settings>");
+  const Startup_Result result = Start();
+  EXPECT_TRUE(result.update_timer_enabled);
+  EXPECT_TRUE(Is_Active(state_));
+  EXPECT_EQ(state_.File_ParGen, root_ / "PROJECTS" / "Plant A" / "ParGen.xml");
+  EXPECT_EQ(state_.Selected_Language, "Italiano");
+  EXPECT_EQ(table_[15], "Nuova Configurazione");
+}
+
+TEST_F(Startup, RememberedConfigurationWhoseFolderIsGone) {
+  Write(root_ / "Marlith.xml",
+        "<Conf_Settings><lastproj><projectname>Gone</projectname></lastproj><lastlang><language></language>"
+        "</lastlang><lastinternet><enable_update>1</enable_update></lastinternet></Conf_Settings>");
+  const Startup_Result result = Start();
+  EXPECT_FALSE(result.update_timer_enabled);
+  EXPECT_FALSE(Is_Active(state_));
+  EXPECT_TRUE(state_.File_ParGen.empty());
+  EXPECT_EQ(state_.Name_Project, "Gone");
+  EXPECT_EQ(state_.Selected_Language, "English");
+  ASSERT_TRUE(Save_Setting(state_).ok());
+  const std::string text = Read(root_ / "Marlith.xml");
+  EXPECT_NE(text.find("<projectname>Gone</projectname>"), std::string::npos);
+  EXPECT_NE(text.find("<language>English</language>"), std::string::npos);
+}
+
+TEST_F(Startup, NewLanguageFolderIsFilledWithoutOverwriting) {
+  const std::filesystem::path shared = root_ / "share" / "LANGUAGE";
+  std::filesystem::create_directories(shared);
+  Write(shared / "Deutsch.lng", "STR0015 = Neu\n");
+  Write(shared / "English.lng", "STR0015 = shipped\n");
+  const std::filesystem::path workspace = root_ / "data" / "marlith";
+  Run_Startup_In(state_, table_, workspace, root_ / "bin", shared);
+  EXPECT_EQ(Read(workspace / "LANGUAGE" / "Deutsch.lng"), "STR0015 = Neu\n");
+  EXPECT_EQ(table_[15], "shipped");
+
+  // The user's edit survives the next start, and a shipped file the user
+  // removed is not forced back.
+  Write(workspace / "LANGUAGE" / "English.lng", "STR0015 = mine\n");
+  std::filesystem::remove(workspace / "LANGUAGE" / "Deutsch.lng");
+  Run_Startup_In(state_, table_, workspace, root_ / "bin", shared);
+  EXPECT_EQ(table_[15], "mine");
+  EXPECT_FALSE(std::filesystem::exists(workspace / "LANGUAGE" / "Deutsch.lng"));
+}
+
+TEST_F(Startup, PortableFolderKeepsTheWorkspaceBesideTheProgram) {
+  const Startup_Result result = Run_Startup(state_, table_, root_);
+  EXPECT_FALSE(result.update_timer_enabled);
+  EXPECT_EQ(state_.Dir_Program, root_);
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "PROJECTS"));
+}
+
+}  // namespace
+}  // namespace marlith
