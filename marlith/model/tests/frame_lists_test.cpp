@@ -1,0 +1,305 @@
+#include "marlith/model/frame_lists.h"
+
+#include <gtest/gtest.h>
+
+#include "marlith/model/tests/temp_folder.h"
+
+namespace marlith {
+namespace {
+
+using testing_support::Temp_Folder;
+
+const Text_Table& English() {
+  static const Text_Table texts = [] {
+    Text_Table t;
+    t.Load_Default_Texts();
+    return t;
+  }();
+  return texts;
+}
+
+constexpr const char* k11 = "2.0A (11 bits)";
+constexpr const char* k29 = "2.0B (29 bits)";
+
+Receive_Frame Rx(const char* cobid, const char* type, const char* dim = "8", const char* swap = "0",
+                 const char* timeout = "0") {
+  return Receive_Frame{cobid, type, dim, swap, timeout, ""};
+}
+
+Transmit_Frame Tx(const char* cobid, const char* type, const char* on_timer, const char* time,
+                  const char* dim = "8", const char* swap = "0") {
+  return Transmit_Frame{cobid, type, dim, swap, "N", on_timer, time, ""};
+}
+
+struct Receive_Check_Case {
+  const char* name;
+  Receive_Frame frame;
+  const char* fault;  // nullptr: the list passes
+};
+
+class Receive_Check : public ::testing::TestWithParam<Receive_Check_Case> {};
+
+TEST_P(Receive_Check, FirstRowFault) {
+  Receive_List list{};
+  list[0] = GetParam().frame;
+  const auto fault = Controllo_dati(list, English());
+  if (GetParam().fault == nullptr) {
+    EXPECT_FALSE(fault.has_value()) << *fault;
+  } else {
+    EXPECT_EQ(fault, GetParam().fault);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Receive_Check,
+    ::testing::Values(
+        Receive_Check_Case{"cobid_2047_11", Rx("2047", k11), nullptr},
+        Receive_Check_Case{"cobid_2048_11", Rx("2048", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Receive_Check_Case{"cobid_2048_29", Rx("2048", k29), nullptr},
+        Receive_Check_Case{"type_trimmed", Rx("5", " 2.0A (11 bits)\t"), nullptr},
+        Receive_Check_Case{"type_blank", Rx("5", ""), "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Receive_Check_Case{"type_other", Rx("5", "2.0a (11 bits)"),
+                           "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Receive_Check_Case{"type_before_cobid", Rx("99999", ""),
+                           "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Receive_Check_Case{"cobid_max_29", Rx("0x1FFFFFFF", k29), nullptr},
+        Receive_Check_Case{"cobid_over_29", Rx("0x20000000", k29),
+                           "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+        Receive_Check_Case{"cobid_negative", Rx("-1", k29),
+                           "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+        Receive_Check_Case{"cobid_word", Rx("abc", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Receive_Check_Case{"cobid_leading_blank", Rx("  0x10", k11), nullptr},
+        Receive_Check_Case{"cobid_trailing_blank", Rx("16 ", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Receive_Check_Case{"dim_0", Rx("1", k11, "0"), "Error row 1!! Dimension must be between 1 and 8"},
+        Receive_Check_Case{"dim_9", Rx("1", k11, "9"), "Error row 1!! Dimension must be between 1 and 8"},
+        Receive_Check_Case{"dim_8", Rx("1", k11, "8"), nullptr},
+        Receive_Check_Case{"swap_ff", Rx("1", k11, "8", "0xFF"), nullptr},
+        Receive_Check_Case{"swap_256", Rx("1", k11, "8", "256"), "Error row 1!! SWAP must be between 0 and 255"},
+        Receive_Check_Case{"swap_blank", Rx("1", k11, "8", ""), "Error row 1!! SWAP must be between 0 and 255"},
+        Receive_Check_Case{"timeout_max", Rx("1", k11, "8", "0", "100000000"), nullptr},
+        Receive_Check_Case{"timeout_over", Rx("1", k11, "8", "0", "100000001"),
+                           "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
+        Receive_Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""),
+                           "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
+        Receive_Check_Case{"blank_cobid_ends_list", Rx("  ", ""), nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Transmit_Check_Case {
+  const char* name;
+  Transmit_Frame frame;
+  const char* fault;
+};
+
+class Transmit_Check : public ::testing::TestWithParam<Transmit_Check_Case> {};
+
+TEST_P(Transmit_Check, FirstRowFault) {
+  Transmit_List list{};
+  list[0] = GetParam().frame;
+  const auto fault = Controllo_dati(list, English());
+  if (GetParam().fault == nullptr) {
+    EXPECT_FALSE(fault.has_value()) << *fault;
+  } else {
+    EXPECT_EQ(fault, GetParam().fault);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Transmit_Check,
+    ::testing::Values(
+        Transmit_Check_Case{"timer_off_blank_time", Tx("1", k11, "N", ""), nullptr},
+        Transmit_Check_Case{"timer_off_huge_time", Tx("1", k11, "N", "100000001"), nullptr},
+        Transmit_Check_Case{"timer_on_blank_time", Tx("1", k11, "Y", ""),
+                            "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
+        Transmit_Check_Case{"timer_lower_y", Tx("1", k11, " y ", ""),
+                            "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
+        Transmit_Check_Case{"timer_on_max", Tx("1", k11, "Y", "100000000"), nullptr},
+        Transmit_Check_Case{"type_blank", Tx("1", "", "N", ""),
+                            "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Transmit_Check_Case{"cobid_over_11", Tx("0x800", k11, "N", ""),
+                            "Error row 1!! CobID must be between 0 and 2047"},
+        Transmit_Check_Case{"dim_word", Tx("1", k29, "N", "", "x"), "Error row 1!! Dimension must be between 1 and 8"},
+        Transmit_Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"),
+                            "Error row 1!! SWAP must be between 0 and 255"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Frame_Check, FaultNamesItsRowAndRowsBelowABlankCobidAreNotChecked) {
+  Receive_List list{};
+  list[0] = Rx("1", k11);
+  list[1] = Rx("2", k11);
+  list[2] = Rx("3", k11, "9");
+  EXPECT_EQ(Controllo_dati(list, English()), "Error row 3!! Dimension must be between 1 and 8");
+
+  list[2] = Rx("", "");
+  list[3] = Rx("4", k11, "9");
+  EXPECT_FALSE(Controllo_dati(list, English()).has_value());
+
+  Receive_List full{};
+  full.fill(Rx("7", k11));
+  full[29].Dim = "0";
+  EXPECT_EQ(Controllo_dati(full, English()), "Error row 30!! Dimension must be between 1 and 8");
+}
+
+TEST(Frame_Check, FaultTextsFollowTheLoadedLanguage) {
+  Text_Table texts = English();
+  texts.Set(1833, "Fehler Zeile ");
+  texts.Set(1838, " Zeit!");
+  Transmit_List list{};
+  list[0] = Tx("1", k11, "Y", "");
+  list[1] = Tx("1", k11, "Y", "");
+  list[0].Time = "5";
+  EXPECT_EQ(Controllo_dati(list, texts), "Fehler Zeile 2 Zeit!");
+}
+
+TEST(Frame_Check, DuplicateIdentifiersPass) {
+  Receive_List list{};
+  list[0] = Rx("0x100", k11);
+  list[1] = Rx("256", k11);
+  EXPECT_FALSE(Controllo_dati(list, English()).has_value());
+}
+
+class Frame_Files : public Temp_Folder {};
+
+TEST_F(Frame_Files, ReceiveWriterStopsAtTheFirstBlankCobidAndKeepsTextsAsTyped) {
+  Receive_List list{};
+  list[0] = Receive_Frame{"0x123", k11, "8", "0x3C", "1000", "Motor & \"drive\""};
+  list[1] = Receive_Frame{" 7", k29, "4", "0", "0", ""};
+  list[2] = Receive_Frame{" ", k11, "8", "0", "0", "lost"};
+  list[3] = Receive_Frame{"9", k11, "8", "0", "0", "lost too"};
+  ASSERT_TRUE(Write_Receive_Frames(File("CAN_Rec_Frames.xml"), list).ok());
+  EXPECT_EQ(Read(File("CAN_Rec_Frames.xml")),
+            "<Receive_Frames>"
+            "<row COBID=\"0x123\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0x3C\" TimeOut=\"1000\" "
+            "Mnemonic=\"Motor &amp; &quot;drive&quot;\"/>"
+            "<row COBID=\" 7\" CAN_Type=\"2.0B (29 bits)\" Dim=\"4\" SWAP=\"0\" TimeOut=\"0\" Mnemonic=\"\"/>"
+            "</Receive_Frames><!--SW_VERSION = 1.000-->");
+
+  const auto back = Read_Receive_Frames(File("CAN_Rec_Frames.xml"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->file_rows, 2);
+  EXPECT_EQ(back->rows[0], list[0]);
+  EXPECT_EQ(back->rows[1], list[1]);
+  EXPECT_EQ(back->rows[3], Receive_Frame{});
+}
+
+TEST_F(Frame_Files, TransmitWriterPutsAttributesInTheFileOrder) {
+  Transmit_List list{};
+  list[0] = Transmit_Frame{"0x12345", k29, "4", "0x1B", "N", "Y", "500", ""};
+  ASSERT_TRUE(Write_Transmit_Frames(File("CAN_Send_Frames.xml"), list).ok());
+  EXPECT_EQ(Read(File("CAN_Send_Frames.xml")),
+            "<Transmit_Frames><row COBID=\"0x12345\" CAN_Type=\"2.0B (29 bits)\" Dim=\"4\" SWAP=\"0x1B\" "
+            "OnChange=\"N\" OnTimer=\"Y\" Time=\"500\" Mnemonic=\"\"/></Transmit_Frames><!--SW_VERSION = 1.000-->");
+}
+
+TEST_F(Frame_Files, ListWithABlankFirstRowIsAnEmptyRoot) {
+  ASSERT_TRUE(Write_Receive_Frames(File("r.xml"), Receive_List{}).ok());
+  EXPECT_EQ(Read(File("r.xml")), "<Receive_Frames/><!--SW_VERSION = 1.000-->");
+  ASSERT_TRUE(Write_Transmit_Frames(File("t.xml"), Transmit_List{}).ok());
+  EXPECT_EQ(Read(File("t.xml")), "<Transmit_Frames/><!--SW_VERSION = 1.000-->");
+}
+
+TEST_F(Frame_Files, MissingFileIsAnEmptyList) {
+  const auto read = Read_Transmit_Frames(File("CAN_Send_Frames.xml"));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->file_rows, 0);
+  EXPECT_EQ(read->rows, Transmit_List{});
+}
+
+TEST_F(Frame_Files, HandEditedFileSkipsNonElementsAndTakesReadingDefaults) {
+  const auto path = Write("CAN_Send_Frames.xml",
+                          "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<Transmit_Frames>\n"
+                          "  <!-- first -->\n  <row COBID=\"1\"/>\n  <?tool x?>\n  stray\n"
+                          "  <frame COBID=\"2\" OnTimer=\"Y\" Time=\"10\"/>\n  <row/>\n</Transmit_Frames>\n"
+                          "<!--SW_VERSION = 1.000-->\n");
+  const auto read = Read_Transmit_Frames(path);
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->file_rows, 3);
+  EXPECT_EQ(read->rows[0], (Transmit_Frame{"1", "", "", "", "N", "N", "", ""}));
+  EXPECT_EQ(read->rows[1], (Transmit_Frame{"2", "", "", "", "N", "Y", "10", ""}));
+  EXPECT_EQ(read->rows[2], (Transmit_Frame{"", "", "", "", "N", "N", "", ""}));
+  EXPECT_EQ(read->rows[3], Transmit_Frame{});
+
+  const auto receive = Read_Receive_Frames(Write("r.xml", "<Receive_Frames><row COBID=\"5\" Dim=\"8\"/></Receive_Frames>"));
+  ASSERT_TRUE(receive.ok());
+  EXPECT_EQ(receive->rows[0], (Receive_Frame{"5", "", "8", "", "0", ""}));
+}
+
+TEST_F(Frame_Files, OnlyThirtyRowsReachTheTableButAllAreCounted) {
+  std::string document = "<Receive_Frames>";
+  for (int i = 1; i <= 33; ++i) document += "<row COBID=\"" + std::to_string(i) + "\"/>";
+  document += "</Receive_Frames>";
+  const auto read = Read_Receive_Frames(Write("r.xml", document));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->file_rows, 33);
+  EXPECT_EQ(read->rows[29].COBID, "30");
+  const auto rows = Read_Receive_Frame_Rows(File("r.xml"));
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 33u);
+  EXPECT_EQ(rows->back().COBID, "33");
+}
+
+TEST_F(Frame_Files, MalformedFileIsAnErrorNamingTheFile) {
+  const auto path = Write("CAN_Rec_Frames.xml", "<Receive_Frames><row COBID=\"1\"></Receive_Frames>");
+  const auto read = Read_Receive_Frames(path);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().message.find(path.string()), std::string::npos);
+}
+
+struct Dropped_Case {
+  const char* name;
+  std::vector<Transmit_Frame> rows;
+  bool dropped;
+};
+
+class Rows_After_Blank : public ::testing::TestWithParam<Dropped_Case> {};
+
+TEST_P(Rows_After_Blank, WarnsOnlyWhenASaveLosesText) {
+  Transmit_List list{};
+  std::copy(GetParam().rows.begin(), GetParam().rows.end(), list.begin());
+  EXPECT_EQ(Rows_After_Blank_Cobid(list), GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rows_After_Blank,
+    ::testing::Values(
+        Dropped_Case{"empty", {}, false},
+        Dropped_Case{"contiguous", {Tx("1", k11, "N", ""), Tx("2", k11, "N", "")}, false},
+        Dropped_Case{"row_after_gap", {Tx("1", k11, "N", ""), Tx("", "", "N", ""), Tx("3", k11, "N", "")}, true},
+        Dropped_Case{"blank_row_with_mnemonic", {Tx("1", k11, "N", ""), Transmit_Frame{"", "", "", "", "", "", "", "x"}},
+                     true},
+        Dropped_Case{"only_check_boxes_below", {Tx("1", k11, "N", ""), Transmit_Frame{"", "", "", "", "Y", "Y", "", ""}},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Frame_Table, ConvertsBothWaysWithHeadersAndRowNumbers) {
+  Transmit_List list{};
+  list[0] = Transmit_Frame{"1", k11, "8", "0", "Y", "N", "", "m"};
+  list[29] = Transmit_Frame{"30", k29, "2", "1", "N", "Y", "5", ""};
+  const Cell_Table table = Make_Frame_Table(list, English());
+  ASSERT_EQ(table.Row_Count(), 31);
+  ASSERT_EQ(table.Column_Count(), kTransmitColumns);
+  EXPECT_EQ(table.At(0, 0), "N");
+  EXPECT_EQ(table.At(0, 3), "Dimension");
+  EXPECT_EQ(table.At(0, 8), "Mnemonic");
+  EXPECT_EQ(table.At(30, 0), "30");
+  EXPECT_EQ(table.At(1, 5), "Y");
+  EXPECT_TRUE(table.Is_Check_Box_Column(5));
+  EXPECT_TRUE(table.Is_Check_Box_Column(6));
+  EXPECT_FALSE(table.Is_Check_Box_Column(7));
+  EXPECT_EQ(Transmit_List_From_Table(table), list);
+
+  Receive_List receive{};
+  receive[4] = Receive_Frame{"5", k11, "8", "0", "0", "five"};
+  const Cell_Table receive_table = Make_Frame_Table(receive, English());
+  EXPECT_EQ(receive_table.Column_Count(), kReceiveColumns);
+  EXPECT_EQ(receive_table.At(0, 5), "TimeOut");
+  EXPECT_EQ(receive_table.At(5, 6), "five");
+  EXPECT_EQ(Receive_List_From_Table(receive_table), receive);
+}
+
+TEST(Frame_Table, DeleteQuestionEndsWithTheRowNumber) {
+  EXPECT_EQ(Delete_Row_Question(kReceiveTexts, 12, English()), "Are you sure to delete the Row number 12");
+  EXPECT_EQ(Delete_Row_Question(kTransmitTexts, 3, English()), "Are you sure to delete the Row number 3");
+}
+
+}  // namespace
+}  // namespace marlith
