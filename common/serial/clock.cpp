@@ -1,0 +1,20 @@
+#include "common/serial/clock.h"
+
+#include <thread>
+
+namespace common::serial {
+namespace {
+
+class System_Clock : public Clock {
+ public:
+  void Sleep(std::chrono::microseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+}  // namespace
+
+Clock& Real_Clock() {
+  static System_Clock clock;
+  return clock;
+}
+
+}  // namespace common::serial
