@@ -10,6 +10,8 @@ struct Roles_Case {
   std::array<const char*, 8> roles;
 };
 
+void PrintTo(const Roles_Case& c, std::ostream* os) { *os << Swap_Value_Text(c.code); }
+
 class Swap_Roles : public ::testing::TestWithParam<Roles_Case> {};
 
 TEST_P(Swap_Roles, FollowTheMarkBits) {
@@ -37,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Swap_Roles,
                                            Roles_Case{0xA0, {S, E, S, E, N, N, N, N}},
                                            Roles_Case{0xAA, {S, E, S, E, S, E, S, E}},
                                            Roles_Case{0xFE, {S, W, W, W, W, W, W, E}},
-                                           Roles_Case{0x02, {N, N, N, N, N, N, S, E}}));
+                                           Roles_Case{0x02, {N, N, N, N, N, N, S, E}}),
+                         [](const auto& info) { return Swap_Value_Text(info.param.code); });
 
 TEST(Swap_Marks, ButtonsChangeOnlyTheirOwnBit) {
   EXPECT_EQ(Set_Byte_Mark(0x80, 2, true), 0xC0);
@@ -75,6 +78,10 @@ struct Applies_Case {
   bool applies;
 };
 
+void PrintTo(const Applies_Case& c, std::ostream* os) {
+  *os << c.row << " [" << c.cobid << "] [" << c.type << "] [" << c.dim << "]";
+}
+
 class Create_Swap_Applies_Test : public ::testing::TestWithParam<Applies_Case> {};
 
 TEST_P(Create_Swap_Applies_Test, NeedsAFilledDataRow) {
@@ -91,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Create_Swap_Applies_Test,
                                            Applies_Case{1, "1", " ", "8", true},
                                            Applies_Case{1, "-1", "x", "8", false},
                                            Applies_Case{1, "1", "x", "a", false},
-                                           Applies_Case{1, "0", "x", "0", true}));
+                                           Applies_Case{1, "0", "x", "0", true}),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace marlith

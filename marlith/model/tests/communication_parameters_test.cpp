@@ -20,6 +20,8 @@ struct Address_Case {
   bool accepted;
 };
 
+void PrintTo(const Address_Case& c, std::ostream* os) { *os << '"' << c.address << '"'; }
+
 class Station_Address : public ::testing::TestWithParam<Address_Case> {};
 
 TEST_P(Station_Address, IsCheckedOnConfirm) {
@@ -39,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Station_Address,
                                            Address_Case{"$7d", true}, Address_Case{"0", false},
                                            Address_Case{"126", false}, Address_Case{"", false},
                                            Address_Case{"ab", false}, Address_Case{"10 ", false},
-                                           Address_Case{"-1", false}));
+                                           Address_Case{"-1", false}),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Can_Baudrate, CodesOutsideTheListMeanTheFastestRateAndNoEntry) {
   const std::uint32_t rates[] = {10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000, 1000000};
@@ -73,6 +76,8 @@ struct Read_Case {
   const char* address;
   bool mapping;
 };
+
+void PrintTo(const Read_Case& c, std::ostream* os) { *os << c.document; }
 
 class Par_Gen_Read : public Temp_Folder, public ::testing::WithParamInterface<Read_Case> {};
 

@@ -37,6 +37,8 @@ struct Receive_Check_Case {
   const char* fault;  // nullptr: the list passes
 };
 
+void PrintTo(const Receive_Check_Case& c, std::ostream* os) { *os << c.name; }
+
 class Receive_Check : public ::testing::TestWithParam<Receive_Check_Case> {};
 
 TEST_P(Receive_Check, FirstRowFault) {
@@ -89,6 +91,8 @@ struct Transmit_Check_Case {
   Transmit_Frame frame;
   const char* fault;
 };
+
+void PrintTo(const Transmit_Check_Case& c, std::ostream* os) { *os << c.name; }
 
 class Transmit_Check : public ::testing::TestWithParam<Transmit_Check_Case> {};
 
@@ -249,6 +253,8 @@ struct Dropped_Case {
   std::vector<Transmit_Frame> rows;
   bool dropped;
 };
+
+void PrintTo(const Dropped_Case& c, std::ostream* os) { *os << c.name; }
 
 class Rows_After_Blank : public ::testing::TestWithParam<Dropped_Case> {};
 

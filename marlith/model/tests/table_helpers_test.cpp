@@ -73,6 +73,8 @@ struct Paste_Case {
   int text;
 };
 
+void PrintTo(const Paste_Case& c, std::ostream* os) { *os << c.name; }
+
 class Paste_Row : public ::testing::TestWithParam<Paste_Case> {};
 
 TEST_P(Paste_Row, TellsTheWindowWhatToDo) {
@@ -120,6 +122,10 @@ struct Enter_Case {
   bool consumed;
 };
 
+void PrintTo(const Enter_Case& c, std::ostream* os) {
+  *os << "(" << c.from.row << "," << c.from.column << ") key " << c.key << (c.enabled ? " on" : " off");
+}
+
 class Enter_Next_Cell_Test : public ::testing::TestWithParam<Enter_Case> {};
 
 TEST_P(Enter_Next_Cell_Test, MovesAlongRowsAndWraps) {
@@ -136,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Enter_Next_Cell_Test,
                                            Enter_Case{{30, 8}, 13, false, {30, 8}, false},
                                            Enter_Case{{3, 3}, 'a', true, {3, 3}, false},
                                            Enter_Case{{0, 3}, 13, true, {0, 3}, true},
-                                           Enter_Case{{3, 0}, 13, true, {3, 0}, true}));
+                                           Enter_Case{{3, 0}, 13, true, {3, 0}, true}),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Auto_Size_Column, OnlyOnTheHeaderWithTheSettingOn) {
   EXPECT_TRUE(Auto_Size_Column_Applies(true, 0));
