@@ -1,0 +1,234 @@
+// marlith-cli: the configurator's image compiler, GSD generator, checks and
+// text table without a window.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "marlith/generators/bin_image.h"
+#include "marlith/generators/gsd.h"
+#include "marlith/model/communication_parameters.h"
+#include "marlith/model/frame_lists.h"
+#include "marlith/texts/text_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit codes: 0 done, 1 a check found a fault, 2 nothing could be done.
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;
+constexpr int kExitError = 2;
+
+constexpr std::string_view kUsage =
+    R"(Usage: marlith-cli COMMAND [ARGUMENTS]
+
+Works on a configuration folder (the folder of one configuration inside the
+workspace's PROJECTS folder, holding ParGen.xml, CAN_Rec_Frames.xml and
+CAN_Send_Frames.xml) without opening a window.
+
+Commands:
+  image DIR -o FILE   Compile the 4096-byte configuration image of DIR into
+                      FILE. Missing files and values take their defaults.
+  gsd DIR -o FILE     Write the PROFIBUS GSD file of DIR to FILE, exactly as
+                      named (no ".gsd" is added). ParGen.xml must exist.
+  check DIR           Run the confirm-time checks on the saved ParGen.xml,
+                      CAN_Rec_Frames.xml and CAN_Send_Frames.xml of DIR. Prints
+                      the first fault of each failing file, one line each, in
+                      that order, with the built-in English texts.
+  texts [LANGFILE]    Print the 2000 built-in texts overlaid with LANGFILE
+                      (a language file), one line each: INDEX<TAB>TEXT, UTF-8.
+  --help, -h          Show this help.
+
+Exit status:
+  0  done; for check: every file passed
+  1  check: at least one file has a fault
+  2  error: wrong arguments, DIR is not a folder, a file that is not
+     well-formed XML (the message names the file and the parser's error),
+     a list of more than 32 frames, a frame whose Dim is unusable for the
+     GSD file, ParGen.xml missing for gsd, or FILE cannot be written.
+     Nothing is written then.
+
+Files are replaced atomically: an existing FILE stays intact on failure.
+)";
+
+int Usage_Error(const std::string& message) {
+  std::cerr << "marlith-cli: " << message << "\nTry 'marlith-cli --help'.\n";
+  return kExitError;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << message << "\n";
+  return kExitError;
+}
+
+struct Folder_Files {
+  fs::path pargen, receive, transmit;
+};
+
+Folder_Files Files_Of(const fs::path& dir) {
+  return {dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml", dir / "CAN_Send_Frames.xml"};
+}
+
+// DIR and "-o FILE" in any order after the command.
+struct Dir_And_Output {
+  fs::path dir;
+  std::optional<fs::path> output;
+};
+
+std::optional<Dir_And_Output> Parse_Dir_Output(const std::vector<std::string>& args, bool need_output,
+                                               std::string& problem) {
+  Dir_And_Output parsed;
+  bool have_dir = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" || args[i] == "--output") {
+      if (i + 1 >= args.size()) {
+        problem = "'" + args[i] + "' needs a file name";
+        return std::nullopt;
+      }
+      if (parsed.output) {
+        problem = "only one output file";
+        return std::nullopt;
+      }
+      parsed.output = args[++i];
+    } else if (!have_dir) {
+      parsed.dir = args[i];
+      have_dir = true;
+    } else {
+      problem = "unexpected argument '" + args[i] + "'";
+      return std::nullopt;
+    }
+  }
+  if (!have_dir) {
+    problem = "missing configuration folder DIR";
+    return std::nullopt;
+  }
+  if (need_output && !parsed.output) {
+    problem = "missing '-o FILE'";
+    return std::nullopt;
+  }
+  if (!need_output && parsed.output) {
+    problem = "this command writes no file";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(parsed.dir, ec)) {
+    problem = "\"" + parsed.dir.string() + "\" is not a folder";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+int Run_Image(const std::vector<std::string>& args) {
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, true, problem);
+  if (!parsed) return Usage_Error(problem);
+  const Folder_Files files = Files_Of(parsed->dir);
+  const auto image = marlith::Compile_Bin(files.pargen, files.receive, files.transmit);
+  if (!image.ok()) return Fail(image.error().message);
+  const std::string_view bytes(reinterpret_cast<const char*>(image->data()), image->size());
+  if (auto written = common::Write_File_Atomically(*parsed->output, bytes); !written.ok()) {
+    return Fail(written.error().message);
+  }
+  return kExitOk;
+}
+
+int Run_Gsd(const std::vector<std::string>& args) {
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, true, problem);
+  if (!parsed) return Usage_Error(problem);
+  const Folder_Files files = Files_Of(parsed->dir);
+  marlith::GSD_Layout layout;
+  const auto loaded = marlith::Load_GSD_Modules(files.pargen, files.receive, files.transmit, layout);
+  if (!loaded.ok()) return Fail(loaded.error().message);
+  if (!loaded.value()) {
+    marlith::Text_Table texts;
+    texts.Load_Default_Texts();
+    return Fail(texts[1504]);
+  }
+  if (auto written = marlith::Write_GSD(*parsed->output, layout); !written.ok()) return Fail(written.error().message);
+  return kExitOk;
+}
+
+int Run_Check(const std::vector<std::string>& args) {
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, false, problem);
+  if (!parsed) return Usage_Error(problem);
+  const Folder_Files files = Files_Of(parsed->dir);
+  marlith::Text_Table texts;
+  texts.Load_Default_Texts();
+
+  bool error = false;
+  bool fault = false;
+  auto report = [&](const std::optional<std::string>& first_fault) {
+    if (!first_fault) return;
+    std::cout << *first_fault << "\n";
+    fault = true;
+  };
+
+  if (const auto params = marlith::Read_Communication_Parameters(files.pargen); params.ok()) {
+    report(marlith::Controllo_Dati(*params, texts));
+  } else {
+    std::cerr << params.error().message << "\n";
+    error = true;
+  }
+  if (const auto list = marlith::Read_Receive_Frames(files.receive); list.ok()) {
+    report(marlith::Controllo_dati(list->rows, texts));
+  } else {
+    std::cerr << list.error().message << "\n";
+    error = true;
+  }
+  if (const auto list = marlith::Read_Transmit_Frames(files.transmit); list.ok()) {
+    report(marlith::Controllo_dati(list->rows, texts));
+  } else {
+    std::cerr << list.error().message << "\n";
+    error = true;
+  }
+  std::cout.flush();
+  if (error) return kExitError;
+  return fault ? kExitFault : kExitOk;
+}
+
+int Run_Texts(const std::vector<std::string>& args) {
+  if (args.size() > 1) return Usage_Error("texts takes at most one language file");
+  marlith::Text_Table texts;
+  texts.Load_Default_Texts();
+  if (!args.empty()) {
+    std::error_code ec;
+    if (fs::is_directory(args[0], ec) || !texts.Load_Language_File(args[0])) {
+      return Fail("Cannot read \"" + args[0] + "\"");
+    }
+  }
+  std::string out;
+  for (int i = 0; i < marlith::kTextCount; ++i) {
+    out += std::to_string(i);
+    out += '\t';
+    out += texts[i];
+    out += '\n';
+  }
+  std::cout << out;
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage_Error("missing command");
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  if (command == "image") return Run_Image(args);
+  if (command == "gsd") return Run_Gsd(args);
+  if (command == "check") return Run_Check(args);
+  if (command == "texts") return Run_Texts(args);
+  return Usage_Error("unknown command '" + command + "'");
+}

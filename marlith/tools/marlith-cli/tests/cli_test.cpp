@@ -1,0 +1,198 @@
+// Runs the marlith-cli binary on small configuration folders and checks its
+// exit codes, outputs and files.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marlith/generators/bin_image.h"
+#include "marlith/generators/gsd.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = CLI_FIXTURES;
+
+struct Run_Result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work_ = fs::temp_directory_path() / ("marlith_cli_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  Run_Result Run(std::vector<std::string> args) {
+    args.insert(args.begin(), MARLITH_CLI);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = work_ / "stdout.txt";
+    const fs::path err = work_ / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Run_Result result;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    result.out = Read(out);
+    result.err = Read(err);
+    return result;
+  }
+
+  fs::path work_;
+};
+
+TEST_F(Cli, ImageMatchesTheCompilerAndIsWrittenWhole) {
+  const fs::path dir = kFixtures / "valid";
+  const Run_Result r = Run({"image", dir.string(), "-o", (work_ / "bank1.bin").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto expected = marlith::Compile_Bin(dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml", dir / "CAN_Send_Frames.xml");
+  ASSERT_TRUE(expected.ok());
+  const std::string bytes = Read(work_ / "bank1.bin");
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected->data()), expected->size()));
+}
+
+TEST_F(Cli, GsdIsWrittenUnderTheExactName) {
+  const fs::path dir = kFixtures / "valid";
+  const Run_Result r = Run({"gsd", "-o", (work_ / "device.txt").string(), dir.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  marlith::GSD_Layout layout;
+  const auto loaded = marlith::Load_GSD_Modules(dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml",
+                                                dir / "CAN_Send_Frames.xml", layout);
+  ASSERT_TRUE(loaded.ok() && *loaded);
+  EXPECT_EQ(Read(work_ / "device.txt"), marlith::Render_GSD(layout));
+  EXPECT_FALSE(fs::exists(work_ / "device.txt.gsd"));
+}
+
+TEST_F(Cli, GsdWithoutParGenGivesText1504) {
+  const Run_Result r = Run({"gsd", (kFixtures / "no_pargen").string(), "-o", (work_ / "x.gsd").string()});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "Error! Please set the Set Communication Parameter before to create the GSD file\n");
+  EXPECT_FALSE(fs::exists(work_ / "x.gsd"));
+}
+
+TEST_F(Cli, ErrorsLeaveAnExistingOutputAlone) {
+  const struct {
+    const char* command;
+    const char* folder;
+    const char* named_file;
+  } cases[] = {
+      {"image", "malformed", "ParGen.xml"},
+      {"gsd", "malformed", "ParGen.xml"},
+      {"gsd", "bad_dim", "CAN_Rec_Frames.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.folder);
+    const fs::path output = work_ / "out.bin";
+    std::ofstream(output) << "old";
+    const Run_Result r = Run({c.command, (kFixtures / c.folder).string(), "-o", output.string()});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.named_file), std::string::npos) << r.err;
+    EXPECT_EQ(Read(output), "old");
+  }
+}
+
+TEST_F(Cli, ImageRefusesMoreThan32Frames) {
+  std::string rows;
+  for (int i = 0; i < 33; ++i) {
+    rows += "<row COBID=\"" + std::to_string(i + 1) +
+            "\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" TimeOut=\"0\" Mnemonic=\"\"/>";
+  }
+  std::ofstream(work_ / "CAN_Rec_Frames.xml") << "<Receive_Frames>" << rows << "</Receive_Frames>";
+  const Run_Result r = Run({"image", work_.string(), "-o", (work_ / "bank1.bin").string()});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("33"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work_ / "bank1.bin"));
+}
+
+TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
+  const Run_Result faults = Run({"check", (kFixtures / "faults").string()});
+  EXPECT_EQ(faults.exit_code, 1);
+  EXPECT_EQ(faults.out,
+            "Error PROFIBUS!! ID Device must be between 1 and 125\n"
+            "Error row 2!! CobID must be between 0 and 2047\n"
+            "Error row 1!! Dimension must be between 1 and 8\n");
+
+  const Run_Result valid = Run({"check", (kFixtures / "valid").string()});
+  EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out, "");
+
+  const Run_Result malformed = Run({"check", (kFixtures / "malformed").string()});
+  EXPECT_EQ(malformed.exit_code, 2);
+  EXPECT_NE(malformed.err.find("ParGen.xml"), std::string::npos);
+}
+
+TEST_F(Cli, TextsPrintsTheWholeTableOverlaid) {
+  const Run_Result builtin = Run({"texts"});
+  ASSERT_EQ(builtin.exit_code, 0);
+  EXPECT_EQ(std::count(builtin.out.begin(), builtin.out.end(), '\n'), 2000);
+  EXPECT_EQ(builtin.out.rfind("0\tBegin\n1\tStep 1\n", 0), 0u);
+  EXPECT_NE(builtin.out.find("\n9\tNone Configuration Opened \n"), std::string::npos);
+  EXPECT_NE(builtin.out.find("\n99\t \n"), std::string::npos);
+
+  const Run_Result german = Run({"texts", (kFixtures / "Deutsch.lng").string()});
+  ASSERT_EQ(german.exit_code, 0);
+  EXPECT_NE(german.out.find("\n15\tNeue Konfiguration\n"), std::string::npos);
+  EXPECT_NE(german.out.find("\n306\t von \n"), std::string::npos);
+  EXPECT_NE(german.out.find("\n318\t?\n"), std::string::npos);
+  EXPECT_NE(german.out.find("\n104\tAbbrechen f\xC3\xBCr \xE2\x82\xAC\n"), std::string::npos);
+  EXPECT_NE(german.out.find("\n1999\t \n"), std::string::npos);
+
+  EXPECT_EQ(Run({"texts", (work_ / "none.lng").string()}).exit_code, 2);
+}
+
+TEST_F(Cli, ArgumentsAndHelp) {
+  const Run_Result help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word : {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR", "texts [LANGFILE]", "Exit status"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"frobnicate"},
+      {"image", (kFixtures / "valid").string()},
+      {"image", "-o"},
+      {"check", (kFixtures / "valid").string(), "extra"},
+      {"check", (work_ / "missing").string()},
+      {"texts", "a.lng", "b.lng"},
+  };
+  for (const auto& args : wrong) {
+    const Run_Result r = Run(args);
+    EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_NE(r.err.find("--help"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "marlith/update/update_command.h"
+
+namespace marlith {
+namespace {
+
+struct Codes_Case {
+  int option;
+  bool read_back;
+  std::string codes;
+};
+
+class Update_Codes : public ::testing::TestWithParam<Codes_Case> {};
+
+TEST_P(Update_Codes, AppendsTheFourCodesInOrder) {
+  const Codes_Case& c = GetParam();
+  EXPECT_EQ(Update_Options("COM3 0 ", c.option, c.read_back), "COM3 0 " + c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Update_Codes,
+                         ::testing::Values(Codes_Case{0, true, "FW FR PW PR "}, Codes_Case{0, false, "FW NO PW NO "},
+                                           Codes_Case{1, true, "FW FR NO NO "}, Codes_Case{1, false, "FW NO NO NO "},
+                                           Codes_Case{2, true, "NO NO PW PR "}, Codes_Case{2, false, "NO NO PW NO "},
+                                           Codes_Case{3, true, ""}, Codes_Case{-1, false, ""}));
+
+class Updater_Command_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Set_Workspace_Folders(state_, "/home/u/My Tools");
+    state_.executable_folder = "/opt/suite/bin";
+    Make_Active(state_, "Demo");
+  }
+  Workspace_State state_;
+};
+
+TEST_F(Updater_Command_Test, EightArgumentsAndTheShownLine) {
+  const Updater_Command command = Build_Updater_Command(state_, "/dev/ttyUSB0", 11, 0, true);
+  EXPECT_EQ(command.program, std::filesystem::path("/opt/suite/bin/busflash"));
+  const std::vector<std::string> expected = {"/dev/ttyUSB0",
+                                             "11",
+                                             "FW",
+                                             "FR",
+                                             "PW",
+                                             "PR",
+                                             "/home/u/My Tools/MASTER/sim52830.sim",
+                                             "/home/u/My Tools/PROJECTS/Demo/bin/bank1.bin"};
+  EXPECT_EQ(command.arguments, expected);
+  EXPECT_EQ(command.display_line,
+            "/dev/ttyUSB0 11 FW FR PW PR \"/home/u/My Tools/MASTER/sim52830.sim\" "
+            "\"/home/u/My Tools/PROJECTS/Demo/bin/bank1.bin\"");
+}
+
+TEST_F(Updater_Command_Test, EmptyPortStaysInPlace) {
+  const Updater_Command command = Build_Updater_Command(state_, "", 0, 1, false);
+  ASSERT_EQ(command.arguments.size(), 8u);
+  EXPECT_EQ(command.arguments[0], "");
+  EXPECT_EQ(command.arguments[1], "0");
+  EXPECT_EQ(command.arguments[2], "FW");
+  EXPECT_EQ(command.arguments[5], "NO");
+  EXPECT_EQ(command.display_line.rfind(" 0 FW NO NO NO \"", 0), 0u);
+}
+
+TEST_F(Updater_Command_Test, UnknownOptionAsksForNothingWithoutShifting) {
+  const Updater_Command command = Build_Updater_Command(state_, "COM1", 3, 7, true);
+  const std::vector<std::string> codes(command.arguments.begin() + 2, command.arguments.begin() + 6);
+  EXPECT_EQ(codes, std::vector<std::string>(4, "NO"));
+  EXPECT_EQ(command.arguments[6], "/home/u/My Tools/MASTER/sim52830.sim");
+}
+
+TEST(Update_Baud_Rates, IndexIsThePositionInTheList) {
+  EXPECT_EQ(kUpdateBaudRates[0], "Search Baudrate");
+  EXPECT_EQ(kUpdateBaudRates[7], "125000");
+  EXPECT_EQ(kUpdateBaudRates[11], "1000000");
+}
+
+}  // namespace
+}  // namespace marlith
