@@ -22,7 +22,7 @@ Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
 
   file.document = std::make_unique<pugi::xml_document>();
   const pugi::xml_parse_result parsed =
-      file.document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+      file.document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
   if (!parsed) {
     return Error{"\"" + path.string() + "\" is not well-formed XML: " + parsed.description() +
                  " (at byte " + std::to_string(parsed.offset) + ")"};

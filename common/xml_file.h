@@ -4,7 +4,8 @@
 // Reading: a missing file is not an error (every value takes its default); a
 // file that is not well-formed XML is, with the file name and the parser's
 // message. The root is the document's first element: an XML declaration,
-// comments or processing instructions in front of it are skipped.
+// comments or processing instructions in front of it are skipped. A value
+// made only of blanks is kept: a configuration may be named that way.
 #include <filesystem>
 #include <memory>
 #include <vector>
