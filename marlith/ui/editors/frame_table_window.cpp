@@ -1,0 +1,316 @@
+#include "marlith/ui/editors/frame_table_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+
+#include "common/ui/icons.h"
+#include "marlith/model/byte_swap.h"
+#include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/editor_texts.h"
+
+namespace marlith::ui {
+
+namespace {
+
+// Columns both frame tables share, in table coordinates.
+constexpr int kCobidColumn = 1;
+constexpr int kCanTypeColumn = 2;
+constexpr int kDimColumn = 3;
+constexpr int kSwapColumn = 4;
+
+// Offsets from a window's first text.
+constexpr int kDescText = 1;
+constexpr int kButtonCaptionText = 2;  // OK, Cancel, Delete, Insert, Copy, Paste, Create SWAP
+constexpr int kButtonHintText = 9;     // in the same order
+
+using Column_Groups = std::span<const Column_Group>;
+constexpr auto kPlain = Column_Group::Plain;
+constexpr auto kIdentifier = Column_Group::Identifier;
+constexpr auto kSwap = Column_Group::Swap;
+constexpr auto kTiming = Column_Group::Timing;
+constexpr std::array<Column_Group, kReceiveColumns> kReceiveGroups{
+    kPlain, kIdentifier, kIdentifier, kIdentifier, kSwap, kTiming, kPlain};
+constexpr std::array<Column_Group, kTransmitColumns> kTransmitGroups{
+    kPlain, kIdentifier, kIdentifier, kIdentifier, kSwap, kTiming, kTiming, kTiming, kPlain};
+
+template <typename List, common::Result<Loaded_List<List>> (*Read)(const std::filesystem::path&)>
+common::Result<Loaded_Frame_Table> Load(const std::filesystem::path& file, const Text_Table& texts) {
+  auto loaded = Read(file);
+  if (!loaded) return loaded.error();
+  return Loaded_Frame_Table{Make_Frame_Table(loaded->rows, texts), loaded->file_rows};
+}
+
+template <typename List>
+Cell_Table Blank(const Text_Table& texts) {
+  return Make_Frame_Table(List{}, texts);
+}
+
+template <typename List, List (*From_Table)(const Cell_Table&)>
+std::optional<std::string> Check(const Cell_Table& table, const Text_Table& texts) {
+  return Controllo_dati(From_Table(table), texts);
+}
+
+template <typename List, List (*From_Table)(const Cell_Table&)>
+bool After_Blank(const Cell_Table& table) {
+  return Rows_After_Blank_Cobid(From_Table(table));
+}
+
+template <typename List, List (*From_Table)(const Cell_Table&),
+          common::Status (*Write)(const std::filesystem::path&, const List&)>
+common::Status Save(const std::filesystem::path& file, const Cell_Table& table) {
+  return Write(file, From_Table(table));
+}
+
+}  // namespace
+
+const Frame_Table_Kind kReceiveKind{
+    1700,
+    kReceiveTexts,
+    1010,
+    kReceiveColumnDescriptions,
+    kReceiveGroups,
+    &Workspace_State::File_CAN_Rec_Frames,
+    &Load<Receive_List, &Read_Receive_Frames>,
+    &Blank<Receive_List>,
+    &Check<Receive_List, &Receive_List_From_Table>,
+    &After_Blank<Receive_List, &Receive_List_From_Table>,
+    &Save<Receive_List, &Receive_List_From_Table, &Write_Receive_Frames>,
+};
+
+const Frame_Table_Kind kTransmitKind{
+    1800,
+    kTransmitTexts,
+    1100,
+    kTransmitColumnDescriptions,
+    kTransmitGroups,
+    &Workspace_State::File_CAN_Send_Frames,
+    &Load<Transmit_List, &Read_Transmit_Frames>,
+    &Blank<Transmit_List>,
+    &Check<Transmit_List, &Transmit_List_From_Table>,
+    &After_Blank<Transmit_List, &Transmit_List_From_Table>,
+    &Save<Transmit_List, &Transmit_List_From_Table, &Write_Transmit_Frames>,
+};
+
+QString Dropped_File_Rows_Question(int file_rows) {
+  return QStringLiteral(
+             "The file holds %1 rows, but the table shows only the first %2. Saving keeps these %2 rows "
+             "and drops the others. Do you want to save anyway?")
+      .arg(file_rows)
+      .arg(kFrameRows);
+}
+
+Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state,
+                                       const Text_Table& texts, common::ui::Message_Service& messages,
+                                       Row_Clipboard& clipboard, TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
+    : QDialog(parent),
+      kind_(kind),
+      state_(state),
+      texts_(texts),
+      messages_(messages),
+      clipboard_(clipboard),
+      bytes_swap_(bytes_swap),
+      model_(kind.columns, kind.groups, this) {
+  L_SW_Code = Plain_Label(this);
+  L_SW_Desc = Plain_Label(this);
+  L_SW_Code->setText(To_Q(state_.SW_Code));
+
+  ACG = new Frame_Grid(model_, this);
+  ACG->Set_Jump_Setting([this] { return state_.Enable_Jump_Field_Tables; });
+  model_.Reset(kind_.blank(texts_));
+  for (std::size_t column = 1; column < kind_.columns.size(); ++column) {
+    ACG->setColumnWidth(static_cast<int>(column) - 1, kind_.columns[column].initial_width);
+  }
+  ACG->verticalHeader()->setFixedWidth(kind_.columns[0].initial_width);
+  connect(ACG->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this](int section) { ACG_DblClickCell(0, section + 1); });
+  connect(ACG->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+          [this](int section) { ACG_DblClickCell(0, section + 1); });
+  connect(ACG, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const Cell_Position cell = Frame_Table_Model::Cell_Of(index);
+    ACG_DblClickCell(cell.row, cell.column);
+  });
+
+  auto make_button = [this](const char* icon, QStyle::StandardPixmap fallback) {
+    auto* button = new QPushButton(this);
+    button->setIcon(common::ui::Theme_Icon(icon, fallback));
+    No_Default_Button(button);
+    return button;
+  };
+  Btn_OK = make_button("dialog-ok", QStyle::SP_DialogOkButton);
+  Btn_Cancel = make_button("dialog-cancel", QStyle::SP_DialogCancelButton);
+  Btn_DelRow = make_button("edit-delete", QStyle::SP_TrashIcon);
+  Btn_InsRow = make_button("list-add", QStyle::SP_FileDialogNewFolder);
+  Btn_CopyRow = make_button("edit-copy", QStyle::SP_FileDialogContentsView);
+  Btn_PasteRow = make_button("edit-paste", QStyle::SP_DialogApplyButton);
+  Btn_CreateSWAP = make_button("view-refresh", QStyle::SP_BrowserReload);
+  connect(Btn_OK, &QPushButton::clicked, this, &Frame_Table_Window::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_DelRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_DelRowClick);
+  connect(Btn_InsRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_InsRowClick);
+  connect(Btn_CopyRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CopyRowClick);
+  connect(Btn_PasteRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_PasteRowClick);
+  connect(Btn_CreateSWAP, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CreateSWAPClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(8, 6, 8, 8);
+  for (QPushButton* button : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP}) {
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Title_Strip(this, L_SW_Code, L_SW_Desc));
+  auto* table_area = new QVBoxLayout;
+  table_area->setContentsMargins(8, 8, 8, 0);
+  table_area->addWidget(ACG);
+  layout->addLayout(table_area, 1);
+  layout->addLayout(buttons);
+
+  resize(kind_.client_width, kFrameWindowHeight);
+  Set_Lang();
+}
+
+void Frame_Table_Window::Set_Lang() {
+  const int first = kind_.first_text;
+  setWindowTitle(Text_Of(texts_, first));
+  L_SW_Desc->setText(Text_Of(texts_, first + kDescText));
+  const std::array<QPushButton*, 7> buttons{Btn_OK,      Btn_Cancel,   Btn_DelRow,    Btn_InsRow,
+                                            Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP};
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    buttons[i]->setText(Text_Of(texts_, first + kButtonCaptionText + static_cast<int>(i)));
+    buttons[i]->setToolTip(Text_Of(texts_, first + kButtonHintText + static_cast<int>(i)));
+  }
+  hints_.clear();
+  for (std::size_t column = 0; column < kind_.columns.size(); ++column) {
+    const Column_Description& description = kind_.columns[column];
+    model_.Set_Header(static_cast<int>(column), texts_[description.header_text]);
+    if (column >= 1) hints_.push_back(Text_Of(texts_, description.hint_text));
+  }
+  model_.Set_Hints(hints_);
+  if (ACG->Corner()) ACG->Corner()->update();
+}
+
+void Frame_Table_Window::setVisible(bool visible) {
+  if (visible && !isVisible()) FormShow();
+  QDialog::setVisible(visible);
+}
+
+void Frame_Table_Window::FormShow() {
+  auto loaded = kind_.load(state_.*kind_.file, texts_);
+  if (loaded) {
+    model_.Reset(std::move(loaded->table));
+    file_rows_ = loaded->file_rows;
+  } else {
+    // The window opens with an empty list; the broken file stays until the
+    // user confirms new values.
+    messages_.Error(this, To_Q(loaded.error().message));
+    model_.Reset(kind_.blank(texts_));
+    file_rows_ = 0;
+  }
+  do_copy_ = false;
+  ACG->Set_Current_Cell({1, 1});
+  ACG->scrollToTop();
+  ACG->setFocus();
+}
+
+int Frame_Table_Window::Current_Row() const { return ACG->Current_Cell().row; }
+
+void Frame_Table_Window::Btn_OKClick() {
+  ACG->Commit_Edit();
+  const Cell_Table& table = model_.Table();
+  // Saving stops at the first blank COBID: say so before rows below it vanish.
+  if (kind_.rows_after_blank(table) && !messages_.Ask(this, Text_Of(texts_, kind_.list_texts.rows_after_blank))) {
+    return;
+  }
+  if (const auto fault = kind_.check(table, texts_)) {
+    messages_.Error(this, To_Q(*fault));
+    return;
+  }
+  if (file_rows_ > kFrameRows && !messages_.Ask(this, Dropped_File_Rows_Question(file_rows_))) return;
+  if (const common::Status written = kind_.write(state_.*kind_.file, table); !written) {
+    messages_.Error(this, To_Q(written.error().message));
+    return;
+  }
+  accept();
+}
+
+void Frame_Table_Window::Btn_DelRowClick() {
+  ACG->Commit_Edit();
+  const int row = Current_Row();
+  if (row < 1) return;
+  if (!messages_.Ask(this, To_Q(Delete_Row_Question(kind_.list_texts, row, texts_)))) return;
+  model_.Edit([row](Cell_Table& table) { Delete_Row(table, row); });
+}
+
+void Frame_Table_Window::Btn_InsRowClick() {
+  ACG->Commit_Edit();
+  const int row = Current_Row();
+  if (row < 1) return;
+  model_.Edit([row](Cell_Table& table) { Insert_Row(table, row); });
+}
+
+void Frame_Table_Window::Btn_CopyRowClick() {
+  ACG->Commit_Edit();
+  const int row = Current_Row();
+  if (row < 1) return;
+  Copy_Row(model_.Table(), row, clipboard_);
+  do_copy_ = true;
+}
+
+void Frame_Table_Window::Btn_PasteRowClick() {
+  ACG->Commit_Edit();
+  const int row = Current_Row();
+  if (row < 1) return;
+  const Paste_Outcome outcome = Check_Paste_Row(model_.Table(), row, do_copy_, clipboard_);
+  switch (outcome) {
+    case Paste_Outcome::Error_Not_Copied:
+    case Paste_Outcome::Error_Clipboard:
+      messages_.Error(this, Text_Of(texts_, Paste_Outcome_Text(outcome)));
+      return;
+    case Paste_Outcome::Ask_Overwrite:
+      if (!messages_.Ask(this, Text_Of(texts_, Paste_Outcome_Text(outcome)))) return;
+      break;
+    case Paste_Outcome::Paste:
+      break;
+  }
+  model_.Edit([this, row](Cell_Table& table) { Apply_Paste_Row(table, row, clipboard_); });
+}
+
+void Frame_Table_Window::Btn_CreateSWAPClick() {
+  ACG->Commit_Edit();
+  const int row = Current_Row();
+  const Cell_Table& table = model_.Table();
+  if (row < 1 || !Create_Swap_Applies(row, table.At(row, kCobidColumn), table.At(row, kCanTypeColumn),
+                                      table.At(row, kDimColumn))) {
+    return;
+  }
+  bytes_swap_.Set_Value(Create_Swap_Start_Value(table.At(row, kSwapColumn)));
+  if (bytes_swap_.exec() != QDialog::Accepted) return;
+  const std::string code = Swap_Value_Text(bytes_swap_.Value());
+  model_.Edit([row, &code](Cell_Table& cells) { cells.At(row, kSwapColumn) = code; });
+}
+
+void Frame_Table_Window::ACG_DblClickCell(int row, int column) {
+  if (!Auto_Size_Column_Applies(state_.Double_Click_Auto_Size, row) || column < 1) return;
+  ACG->resizeColumnToContents(column - 1);
+}
+
+TFReceiveCAN::TFReceiveCAN(Workspace_State& state, const Text_Table& texts,
+                           common::ui::Message_Service& messages, Row_Clipboard& clipboard,
+                           TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
+    : Frame_Table_Window(kReceiveKind, state, texts, messages, clipboard, bytes_swap, parent),
+      ACG_CAN_Receive(ACG) {}
+
+TFTransmitCAN::TFTransmitCAN(Workspace_State& state, const Text_Table& texts,
+                             common::ui::Message_Service& messages, Row_Clipboard& clipboard,
+                             TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
+    : Frame_Table_Window(kTransmitKind, state, texts, messages, clipboard, bytes_swap, parent),
+      ACG_CAN_Transmit(ACG) {}
+
+}  // namespace marlith::ui
