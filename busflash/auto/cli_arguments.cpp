@@ -1,0 +1,81 @@
+#include "busflash/auto/cli_arguments.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "common/text_to_int.h"
+
+namespace busflash {
+namespace {
+
+std::optional<double> Parse_Scale(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> arguments) {
+  Cli_Arguments parsed;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended || !argument.starts_with('-') || argument.size() < 2 ||
+        (argument[1] != '-' && argument != "-h")) {
+      parsed.updater_arguments.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      parsed.action = Cli_Arguments::Action::kHelp;
+      continue;
+    }
+    if (argument == "--list-ports") {
+      if (parsed.action == Cli_Arguments::Action::kRun) parsed.action = Cli_Arguments::Action::kListPorts;
+      continue;
+    }
+    // "--name value" or "--name=value".
+    std::string_view name = argument;
+    std::optional<std::string_view> value;
+    if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (name != "--max-tries" && name != "--time-scale") {
+      return common::Error{"unknown option " + std::string(argument)};
+    }
+    if (!value) {
+      if (i + 1 >= arguments.size()) return common::Error{std::string(name) + " needs a value"};
+      value = arguments[++i];
+    }
+    if (name == "--max-tries") {
+      const std::optional<std::int32_t> tries = common::Parse_Int32(*value);
+      if (!tries || *tries < 0) {
+        return common::Error{"--max-tries needs a whole number of 0 or more, not \"" + std::string(*value) + "\""};
+      }
+      parsed.max_tries = *tries;
+    } else {
+      const std::optional<double> scale = Parse_Scale(*value);
+      if (!scale) return common::Error{"--time-scale needs a number above 0, not \"" + std::string(*value) + "\""};
+      parsed.time_scale = *scale;
+    }
+  }
+  if (parsed.action == Cli_Arguments::Action::kRun) {
+    if (parsed.updater_arguments.empty()) return common::Error{"the port and the other arguments are missing"};
+    if (parsed.updater_arguments.size() > kUpdaterArgumentCount) {
+      return common::Error{"too many arguments: the updater takes " + std::to_string(kUpdaterArgumentCount)};
+    }
+  }
+  return parsed;
+}
+
+}  // namespace busflash

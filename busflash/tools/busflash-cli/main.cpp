@@ -1,0 +1,228 @@
+// busflash-cli: the updater's automatic sequence without a window, for
+// scripts and production lines. Same eight arguments, same sequence.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "busflash/auto/auto_sequence.h"
+#include "busflash/auto/cli_arguments.h"
+#include "busflash/auto/command_line.h"
+#include "busflash/auto/status_rows.h"
+#include "common/serial/port_list.h"
+
+namespace {
+
+// Exit codes, one per failure class; listed in the help text.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitPort = 3;
+constexpr int kExitNotFound = 4;
+constexpr int kExitProtection = 5;
+constexpr int kExitFileMissing = 6;
+constexpr int kExitTransfer = 7;
+constexpr int kExitReadBack = 8;
+constexpr int kExitStopped = 130;
+
+constexpr const char* kUsage =
+    "Usage: busflash-cli [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
+    "       busflash-cli --list-ports\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Updates the converter over CAN through the USB-to-CAN adapter on PORT: finds\n"
+    "the converter, checks its protection word, writes the firmware and/or the\n"
+    "project (configuration image), reads them back and compares when asked, and\n"
+    "sends the converter back to its application.\n"
+    "\n"
+    "Arguments (those of the updater's own command line):\n"
+    "  PORT           serial device of the adapter: a path, or a name in /dev (ttyUSB0)\n"
+    "  BAUD_INDEX     CAN bit rate of the converter: 0 searches; 1 to 11 are 5000,\n"
+    "                 10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000,\n"
+    "                 800000, 1000000 bit/s (1 and 2 use 250000); not a number: one\n"
+    "                 try at 250000\n"
+    "  C1 C2 C3 C4    FW: write the firmware; FR: read it back and compare;\n"
+    "                 PW: write the project; PR: read it back and compare;\n"
+    "                 anything else (NO) skips the step; case does not matter\n"
+    "  FIRMWARE_FILE  firmware image file\n"
+    "  PROJECT_FILE   configuration image (bin/bank1.bin of a configuration)\n"
+    "\n"
+    "Options:\n"
+    "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
+    "                    a write or read error (default 50; 0 retries without limit)\n"
+    "  --list-ports      list the serial ports with their USB description\n"
+    "  --time-scale F    multiply every pause by F; for tests against converter-sim\n"
+    "                    only (default 1)\n"
+    "  -h, --help        show this help\n"
+    "\n"
+    "Output: one line on stdout each time the status rows change:\n"
+    "  INIT: <text> | FIRMWARE: <text> | PROJECT: <text>\n"
+    "and a progress bar on stderr when stderr is a terminal.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    converter found, protection accepted, every requested step OK\n"
+    "  2    usage error, or neither FW nor PW requested\n"
+    "  3    the port did not open or failed before the transfers\n"
+    "  4    converter not found\n"
+    "  5    protection word not accepted\n"
+    "  6    firmware or project file missing\n"
+    "  7    write or read error (file refused, block failed too often, port lost)\n"
+    "  8    read-back differs from the file\n"
+    "  130  interrupted\n";
+
+busflash::Auto_Sequence* running_sequence = nullptr;
+
+extern "C" void On_Interrupt(int) {
+  static constexpr char kNote[] = "\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
+  // A second interrupt ends the program at once.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  if (running_sequence != nullptr) running_sequence->Request_Stop();
+}
+
+// Status lines on stdout; the progress bar on stderr shares the terminal,
+// so it is erased before a line is printed.
+class Console {
+ public:
+  Console() : bar_(::isatty(STDERR_FILENO) == 1) {}
+
+  void Show_Rows(const busflash::Status_Rows& rows) {
+    const std::string line = std::string("INIT: ") +
+                             std::string(busflash::Row_Text(busflash::Status_Row::kInit, rows.init)) +
+                             " | FIRMWARE: " +
+                             std::string(busflash::Row_Text(busflash::Status_Row::kFirmware, rows.firmware)) +
+                             " | PROJECT: " +
+                             std::string(busflash::Row_Text(busflash::Status_Row::kProject, rows.project));
+    if (line == last_line_) return;
+    last_line_ = line;
+    Erase_Bar();
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  void Show_Progress(int position) {
+    if (!bar_) return;
+    constexpr int kWidth = 40;
+    const int filled = position * kWidth / 100;
+    std::string text = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " +
+                       std::to_string(position) + " %";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    bar_shown_ = true;
+  }
+
+  void Erase_Bar() {
+    if (!bar_shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    bar_shown_ = false;
+  }
+
+ private:
+  bool bar_;
+  bool bar_shown_ = false;
+  std::string last_line_;
+};
+
+void Error_Line(const std::string& text) { std::cerr << "busflash-cli: " << text << '\n'; }
+
+int List_Ports() {
+  const std::vector<common::serial::Port_Info> ports = common::serial::Get_COM_Ports();
+  if (ports.empty()) Error_Line("no serial port found");
+  for (const common::serial::Port_Info& port : ports) {
+    std::cout << port.device_path;
+    if (!port.description.empty()) std::cout << "  " << port.description;
+    std::cout << '\n';
+  }
+  return kExitOk;
+}
+
+int Report(const busflash::Auto_Result& result, const busflash::Command_Line& line) {
+  using busflash::Auto_Outcome;
+  auto explain = [&result](const std::string& fallback) {
+    Error_Line(result.message.empty() ? fallback : result.message);
+  };
+  switch (result.outcome) {
+    case Auto_Outcome::kSuccess:
+      return kExitOk;
+    case Auto_Outcome::kNothingRequested:
+      return kExitUsage;
+    case Auto_Outcome::kPortError:
+      explain("the port failed");
+      return kExitPort;
+    case Auto_Outcome::kNotFound:
+      Error_Line(line.Baud_Index == 0 ? "no converter answered at any bit rate"
+                                      : "no converter answered at the bit rate of index " +
+                                            std::to_string(line.Baud_Index));
+      return kExitNotFound;
+    case Auto_Outcome::kProtectionRejected:
+      Error_Line("the converter's protection word was not accepted");
+      return kExitProtection;
+    case Auto_Outcome::kFileMissing:
+      Error_Line(result.rows.firmware == busflash::kCodeFileMissing ? "firmware file not found: " + line.Firmware_File
+                                                                    : "project file not found: " + line.Project_File);
+      return kExitFileMissing;
+    case Auto_Outcome::kTransferError:
+      explain("the transfer failed");
+      return kExitTransfer;
+    case Auto_Outcome::kReadBackMismatch:
+      Error_Line("what was read back differs from the file");
+      return kExitReadBack;
+    case Auto_Outcome::kStopped:
+      Error_Line("interrupted");
+      return kExitStopped;
+  }
+  return kExitTransfer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const common::Result<busflash::Cli_Arguments> parsed = busflash::Parse_Cli_Arguments(arguments);
+  if (!parsed) {
+    Error_Line(parsed.error().message);
+    std::cerr << kUsage << "Try 'busflash-cli --help'.\n";
+    return kExitUsage;
+  }
+  switch (parsed->action) {
+    case busflash::Cli_Arguments::Action::kHelp:
+      std::cout << kUsage << kHelp;
+      return kExitOk;
+    case busflash::Cli_Arguments::Action::kListPorts:
+      return List_Ports();
+    case busflash::Cli_Arguments::Action::kRun:
+      break;
+  }
+
+  const busflash::Command_Line line = busflash::Read_Command_Line(parsed->updater_arguments);
+  if (!line.Anything_Requested()) {
+    Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+
+  busflash::Auto_Setup setup;
+  setup.timing = busflash::Auto_Timing{}.Scaled(parsed->time_scale);
+  setup.max_tries = parsed->max_tries;
+  busflash::Auto_Sequence sequence(line, std::move(setup));
+  Console console;
+  sequence.On_Status([&console](const busflash::Status_Rows& rows) { console.Show_Rows(rows); });
+  sequence.On_Progress([&console](int position) { console.Show_Progress(position); });
+
+  running_sequence = &sequence;
+  std::signal(SIGINT, On_Interrupt);
+  std::signal(SIGTERM, On_Interrupt);
+  const busflash::Auto_Result result = sequence.Run_Auto_Sequence();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  running_sequence = nullptr;
+  console.Erase_Bar();
+  return Report(result, line);
+}
