@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -162,6 +163,8 @@ QWidget* Frame_Cell_Delegate::createEditor(QWidget* parent, const QStyleOptionVi
     for (std::string_view text : kCanTypeTexts) {
       list->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
+    // The cell is narrower than the entries: the open list shows them whole.
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth() + 8);
     editor = list;
   } else {
     editor = QStyledItemDelegate::createEditor(parent, option, index);

@@ -111,6 +111,7 @@ void TFParGen::Build_Controls() {
   No_Default_Button(Btn_Cancel);
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(12, 8, 12, 10);
+  buttons->setSpacing(8);
   buttons->addStretch(1);
   buttons->addWidget(Btn_OK);
   buttons->addWidget(Btn_Cancel);

@@ -243,8 +243,9 @@ void Par_Gen_Window_Test::wheel_over_the_group_scrolls_it_instead_of_the_list() 
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
   };
+  window.CB_CAN_Baudrate->setCurrentIndex(4);
   turn(window.CB_CAN_Baudrate, -120);
-  QCOMPARE(window.CB_CAN_Baudrate->currentIndex(), 9);
+  QCOMPARE(window.CB_CAN_Baudrate->currentIndex(), 4);
   QVERIFY(bar->value() > 0);
   const int scrolled = bar->value();
   turn(window.L_SW_Code, 120);  // outside the group: default handling
