@@ -1,0 +1,79 @@
+#include "converter_sim.h"
+
+#include <cstdio>
+
+namespace busflash::sim {
+
+namespace {
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+}  // namespace
+
+Converter_Sim::Converter_Sim(Sim_Settings settings, Sim_Log::Sink sink)
+    : settings_(std::move(settings)),
+      log_(std::move(sink)),
+      adapter_(log_, settings_.log_frames),
+      converter_(settings_.converter, log_) {}
+
+std::vector<std::string> Converter_Sim::Receive(std::string_view bytes) {
+  std::vector<std::string> answers;
+  adapter_.Receive(bytes, [&](const Can_Frame& frame) {
+    if (!converter_.Hangup_Due()) Frame(frame, answers);
+  });
+  return answers;
+}
+
+void Converter_Sim::Frame(const Can_Frame& frame, std::vector<std::string>& answers) {
+  std::string reason;
+  if (!adapter_.Can_On()) {
+    reason = "CAN is not on (no ENABLE CAN RXTX yet)";
+  } else if (!settings_.converter_present) {
+    reason = "no converter on the bus";
+  } else if (adapter_.Bit_Rate() != converter_.Bit_Rate()) {
+    reason = "adapter at " + std::to_string(adapter_.Bit_Rate()) + " bit/s, converter at " +
+             std::to_string(converter_.Bit_Rate()) + " bit/s";
+  }
+  if (!reason.empty()) {
+    if (reason != loss_reason_) log_.Event("CAN: frame " + Hex_Text(frame.id, 8) + " not delivered: " + reason);
+    loss_reason_ = reason;
+    return;
+  }
+  loss_reason_.clear();
+  std::string records;
+  for (const Can_Frame& reply : converter_.Receive(frame)) records += Reception_Record(reply);
+  if (!records.empty()) answers.push_back(std::move(records));
+}
+
+std::string Converter_Sim::Memory_Report() const {
+  const Converter_Memory& memory = converter_.Memory();
+  const Converter_Counts& counts = converter_.Counts();
+  const std::uint32_t info = kFirmwareInfoArea.first;
+  std::string report;
+  auto line = [&report](const std::string& key, const std::string& value) { report += key + " " + value + "\n"; };
+  line("state", converter_.In_Boot_Loader() ? "boot-loader" : "application");
+  line("application_rate", std::to_string(settings_.converter.application_rate));
+  line("boot_entries", std::to_string(counts.boot_entries));
+  line("go_to_application", std::to_string(counts.go_to_application));
+  line("identify_requests", std::to_string(counts.identify));
+  line("read_requests", std::to_string(counts.read));
+  line("write_requests", std::to_string(counts.write));
+  line("protection_word", Hex32(memory.Protection_Word()));
+  line("firmware_info_written", memory.Any_Written(kFirmwareInfoArea) ? "1" : "0");
+  line("firmware_start", Hex32(memory.Little_Endian_32(info)));
+  line("firmware_end", Hex32(memory.Little_Endian_32(info + 4)));
+  line("firmware_byte_sum", Hex32(memory.Little_Endian_32(info + 8)));
+  for (const Memory_Area& area : kWritableAreas) {
+    for (const auto& [first, last] : memory.Written_Runs(area)) {
+      line("written", std::string(area.name) + " " + Hex32(first) + " " + Hex32(last));
+    }
+  }
+  line("violations", std::to_string(log_.Violation_Count()));
+  return report;
+}
+
+}  // namespace busflash::sim

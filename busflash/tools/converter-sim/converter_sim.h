@@ -1,0 +1,53 @@
+#pragma once
+// The adapter with the converter behind it, as one device on the updater's
+// serial line: bytes in, reception records out. No I/O and no clock, so that
+// tests can drive it directly.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boot_converter.h"
+#include "sim_log.h"
+#include "usb_can_adapter.h"
+
+namespace busflash::sim {
+
+struct Sim_Settings {
+  Converter_Settings converter;
+  // False: no converter on the bus; frames go nowhere.
+  bool converter_present = true;
+  // Log every frame line, not only the commands and requests.
+  bool log_frames = false;
+};
+
+class Converter_Sim {
+ public:
+  Converter_Sim(Sim_Settings settings, Sim_Log::Sink sink);
+
+  // Bytes the updater wrote; returns the adapter's output, one entry per
+  // answer (each a run of "PR=" records to be written in one piece).
+  std::vector<std::string> Receive(std::string_view bytes);
+
+  // The line is to be cut now (the adapter is unplugged).
+  bool Hangup_Due() const { return converter_.Hangup_Due(); }
+
+  const Sim_Log& Log() const { return log_; }
+  const Boot_Converter& Converter() const { return converter_; }
+  const Usb_Can_Adapter& Adapter() const { return adapter_; }
+
+  // The description of memory and of the run that --memory-out writes.
+  std::string Memory_Report() const;
+
+ private:
+  void Frame(const Can_Frame& frame, std::vector<std::string>& answers);
+
+  Sim_Settings settings_;
+  Sim_Log log_;
+  Usb_Can_Adapter adapter_;
+  Boot_Converter converter_;
+  // Why the last frame was lost; a run of frames lost for the same reason is
+  // logged once.
+  std::string loss_reason_;
+};
+
+}  // namespace busflash::sim

@@ -1,0 +1,215 @@
+#include "sim_options.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "common/text_to_int.h"
+
+namespace busflash::sim {
+
+namespace {
+
+common::Error Usage_Error(const std::string& text) { return common::Error{text + " (see --help)"}; }
+
+std::optional<std::int64_t> Number(const std::string& text, std::int64_t low, std::int64_t high) {
+  const std::optional<std::int64_t> value = common::Parse_Int64(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<Fault_Rule> Fault(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string kind = text.substr(0, colon);
+  Fault_Rule rule;
+  if (kind == "read") {
+    rule.kind = Request_Kind::Read;
+  } else if (kind == "write") {
+    rule.kind = Request_Kind::Write;
+  } else if (kind == "identify") {
+    rule.kind = Request_Kind::Identify;
+  } else {
+    return std::nullopt;
+  }
+  const auto ordinal = Number(text.substr(colon + 1), 1, UINT32_MAX);
+  if (!ordinal) return std::nullopt;
+  rule.first = static_cast<std::uint32_t>(*ordinal);
+  return rule;
+}
+
+}  // namespace
+
+common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& arguments) {
+  Sim_Options options;
+  Converter_Settings& converter = options.settings.converter;
+  std::uint32_t drop_count = 1;
+  std::uint32_t corrupt_count = 1;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> inline_value;
+    if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+      inline_value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inline_value) return std::exchange(inline_value, std::nullopt);
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      return arguments[++i];
+    };
+    auto flag = [&](bool& target) {
+      target = true;
+      return !inline_value;
+    };
+
+    bool ok = true;
+    if (name == "--help" || name == "-h") {
+      ok = flag(options.help);
+    } else if (name == "--quiet") {
+      ok = flag(options.quiet);
+    } else if (name == "--strict") {
+      ok = flag(options.strict);
+    } else if (name == "--verbose") {
+      ok = flag(options.settings.log_frames);
+    } else if (name == "--absent") {
+      options.settings.converter_present = false;
+      ok = !inline_value;
+    } else if (name == "--protection") {
+      const auto text = value();
+      const auto word = text ? Number(*text, INT32_MIN, UINT32_MAX) : std::nullopt;
+      if (!word) return Usage_Error("--protection needs a 32-bit word, e.g. 0x48");
+      converter.protection_word = static_cast<std::uint32_t>(*word);
+    } else if (name == "--can-rate") {
+      const auto text = value();
+      const auto rate = text ? Number(*text, 1, UINT32_MAX) : std::nullopt;
+      if (!rate) return Usage_Error("--can-rate needs a bit rate in bit/s, e.g. 250000");
+      converter.application_rate = static_cast<std::uint32_t>(*rate);
+    } else if (name == "--drop-reply" || name == "--corrupt-reply") {
+      const auto text = value();
+      const auto rule = text ? Fault(*text) : std::nullopt;
+      if (!rule) return Usage_Error(name + " needs KIND:N with KIND read, write or identify and N from 1");
+      (name == "--drop-reply" ? converter.drops : converter.corruptions).push_back(*rule);
+    } else if (name == "--drop-count" || name == "--corrupt-count") {
+      const auto text = value();
+      const auto count = text ? Number(*text, 0, UINT32_MAX) : std::nullopt;
+      if (!count) return Usage_Error(name + " needs a count (0: every one from N on)");
+      (name == "--drop-count" ? drop_count : corrupt_count) = static_cast<std::uint32_t>(*count);
+    } else if (name == "--readback-flip") {
+      const auto text = value();
+      const auto address = text ? Number(*text, kReadableFirst, kMemoryEnd - 1) : std::nullopt;
+      if (!address) return Usage_Error("--readback-flip needs an address from 0x8000 to 0x7FFFF");
+      converter.readback_flips.push_back(static_cast<std::uint32_t>(*address));
+    } else if (name == "--hangup-after") {
+      const auto text = value();
+      const auto count = text ? Number(*text, 1, UINT32_MAX) : std::nullopt;
+      if (!count) return Usage_Error("--hangup-after needs a block request number from 1");
+      converter.hangup_after = static_cast<std::uint32_t>(*count);
+    } else if (name == "--memory-out") {
+      const auto text = value();
+      if (!text || text->empty()) return Usage_Error("--memory-out needs a file");
+      options.memory_out = *text;
+    } else if (name == "--dump-area") {
+      const auto area_name = value();
+      const Memory_Area* area = area_name ? Area_Named(*area_name) : nullptr;
+      if (area == nullptr || (area != &kWritableAreas[0] && area != &kWritableAreas[1])) {
+        return Usage_Error("--dump-area needs firmware or project, then a file");
+      }
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return Usage_Error("--dump-area needs a file");
+      options.dumps.push_back(Area_Dump{area, arguments[++i]});
+    } else if (name == "--reply-delay") {
+      const auto text = value();
+      const auto delay = text ? Number(*text, 0, 10000) : std::nullopt;
+      if (!delay) return Usage_Error("--reply-delay needs milliseconds from 0 to 10000");
+      options.reply_delay_ms = static_cast<int>(*delay);
+    } else {
+      return Usage_Error("unknown option \"" + arguments[i] + "\"");
+    }
+    if (!ok) return Usage_Error(name + " takes no value");
+  }
+
+  for (Fault_Rule& rule : converter.drops) rule.times = drop_count;
+  for (Fault_Rule& rule : converter.corruptions) rule.times = corrupt_count;
+  return options;
+}
+
+std::string Usage_Text() {
+  return R"(Usage: converter-sim [OPTION]...
+Simulates the USB-to-CAN adapter with the CAN/PROFIBUS converter behind it on
+a pseudo-terminal. The first line on standard output is the terminal's device
+path (e.g. /dev/pts/3): give it to the updater as its serial port. The
+simulator serves until SIGTERM or SIGINT (or until --hangup-after cuts the
+line), across any number of openings of the port.
+
+Converter:
+  --can-rate BITS        the application's CAN bit rate (default 250000); the
+                         boot-loader always runs at 1000000
+  --protection WORD      protection word at 0x78000 (default 0x48)
+  --absent               no converter on the bus: no frame is ever answered
+
+Faults (N counts well-formed requests of one KIND from 1; KIND is read, write
+(commands 02 and 0B) or identify):
+  --drop-reply KIND:N    send no reply to request N of KIND (the write itself
+                         is still stored); may be given more than once
+  --drop-count K         drop K replies in a row from N on, so that retries
+                         fail K times (default 1; 0: every one from N on)
+  --corrupt-reply KIND:N corrupt the reply: a read answers one frame whose text
+                         holds the non-hexadecimal 'G'; a write acknowledges
+                         "O#K." instead of "O.K."; identify answers one record
+                         only; may be given more than once
+  --corrupt-count K      as --drop-count, for --corrupt-reply
+  --readback-flip ADDR   reads return the byte at ADDR inverted (memory keeps
+                         the written value); may be given more than once
+  --hangup-after N       on block request N (read or write) answer nothing,
+                         close the terminal as an unplugged adapter would, and
+                         end
+
+Output:
+  --memory-out FILE      on exit, write a description of the converter (below)
+  --dump-area AREA FILE  on exit, write the firmware or project area from its
+                         start to its last written byte (unwritten bytes 0xFF)
+  --reply-delay MS       delay of every answer (default 2)
+  --quiet                log only violations, faults and the summary
+  --verbose              log every frame line too
+  --strict               exit with status 3 when any violation was seen
+  --help                 show this text
+
+Numbers are decimal, or hexadecimal after 0x, 0X, x, X or $.
+
+Standard error carries one line per event:
+  ADAPTER: <command line>                 an accepted adapter command
+  CAN: frame <ID> not delivered: <why>    first of a run of lost frames
+  CONVERTER: BOOT frame: boot-loader at 1000000 bit/s
+  BOOT: identify #<n>
+  BOOT: read #<n> address=0x<6 hex> count=<decimal>
+  BOOT: write #<n> command=<02|0B> address=0x<6 hex> count=<decimal>
+  BOOT: go-to-application: application at <rate> bit/s
+  FAULT: reply to <kind> #<n> dropped | corrupted
+  LINK: port opened | port closed | line cut
+  VIOLATION: <category>: <what was wrong, with the offending text>
+  SUMMARY: ...                            at the end
+A line or message that breaks the form is not acted on and not answered.
+
+The --memory-out file holds "key value" lines:
+  state boot-loader|application
+  application_rate <bit/s>
+  boot_entries <n>
+  go_to_application <n>
+  identify_requests <n>
+  read_requests <n>
+  write_requests <n>
+  protection_word 0x<8 hex>
+  firmware_info_written 0|1
+  firmware_start 0x<8 hex>      (bytes 0-3 at 0x78100, least significant first)
+  firmware_end 0x<8 hex>        (bytes 4-7)
+  firmware_byte_sum 0x<8 hex>   (bytes 8-11)
+  written <area> 0x<first> 0x<last>   one per run of written bytes; area is
+                                firmware, project, protection_word or firmware_info
+  violations <n>
+
+Exit status: 0 normal end; 1 no pseudo-terminal or an output file could not
+be written; 2 bad option; 3 violations seen with --strict.
+)";
+}
+
+}  // namespace busflash::sim

@@ -1,0 +1,60 @@
+#include "sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using busflash::sim::Parse_Sim_Options;
+using busflash::sim::Request_Kind;
+
+TEST(Sim_Options, FaultsTakeTheirCountsAndNumbersFollowTheIntegerRule) {
+  const auto options = Parse_Sim_Options({"--protection", "$12345678", "--can-rate=0x1E848", "--drop-reply",
+                                          "write:3", "--drop-reply", "read:2", "--drop-count", "0",
+                                          "--corrupt-reply", "identify:1", "--readback-flip", "0x8010",
+                                          "--readback-flip", "32785", "--hangup-after", "7", "--dump-area",
+                                          "project", "p.bin", "--memory-out", "m.txt", "--reply-delay", "0",
+                                          "--strict", "--quiet", "--absent"});
+  ASSERT_TRUE(options.ok()) << options.error().message;
+  const auto& converter = options->settings.converter;
+  EXPECT_EQ(converter.protection_word, 0x12345678u);
+  EXPECT_EQ(converter.application_rate, 125000u);
+  ASSERT_EQ(converter.drops.size(), 2u);
+  EXPECT_EQ(converter.drops[0].kind, Request_Kind::Write);
+  EXPECT_EQ(converter.drops[0].first, 3u);
+  EXPECT_EQ(converter.drops[0].times, 0u) << "the count applies to every drop rule";
+  EXPECT_EQ(converter.drops[1].kind, Request_Kind::Read);
+  ASSERT_EQ(converter.corruptions.size(), 1u);
+  EXPECT_EQ(converter.corruptions[0].times, 1u);
+  EXPECT_EQ(converter.readback_flips, (std::vector<std::uint32_t>{0x8010, 0x8011}));
+  EXPECT_EQ(converter.hangup_after, 7u);
+  ASSERT_EQ(options->dumps.size(), 1u);
+  EXPECT_EQ(options->dumps[0].area->name, "project");
+  EXPECT_EQ(options->dumps[0].file, "p.bin");
+  EXPECT_EQ(options->memory_out, "m.txt");
+  EXPECT_EQ(options->reply_delay_ms, 0);
+  EXPECT_TRUE(options->strict && options->quiet && !options->settings.converter_present);
+}
+
+TEST(Sim_Options, ProtectionWordCoversAllThirtyTwoBits) {
+  EXPECT_EQ(Parse_Sim_Options({"--protection", "0xFFFFFFFF"})->settings.converter.protection_word, 0xFFFFFFFFu);
+  EXPECT_EQ(Parse_Sim_Options({"--protection", "0"})->settings.converter.protection_word, 0u);
+}
+
+TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--drop-reply", "write"},        {"--drop-reply", "erase:1"},     {"--drop-reply", "read:0"},
+      {"--corrupt-reply", "read:x"},    {"--can-rate", "0"},              {"--can-rate", "fast"},
+      {"--protection", "0x100000000"},  {"--readback-flip", "0x7FFF"},    {"--readback-flip", "0x80000"},
+      {"--hangup-after", "0"},          {"--dump-area", "boot", "x.bin"}, {"--dump-area", "firmware"},
+      {"--reply-delay", "-1"},          {"--memory-out"},                 {"--strict=1"},
+      {"--frobnicate"},
+  };
+  for (const auto& arguments : bad) {
+    const auto options = Parse_Sim_Options(arguments);
+    ASSERT_FALSE(options.ok()) << arguments[0];
+    EXPECT_NE(options.error().message.find(arguments[0].substr(0, arguments[0].find('='))), std::string::npos)
+        << options.error().message;
+  }
+}
+
+}  // namespace
