@@ -130,7 +130,7 @@ Auto_Sequence::Transfer Auto_Sequence::Transfer_Outcome(const char* what) {
       return {false, std::string("the ") + what + " stopped: the block at " + Hex_Address(worker_->Address) +
                          " failed " + std::to_string(worker_->Max_Tries.load()) + " times in a row"};
     case Operation_End::kPortFailure:
-      return {false, worker_->Port_Error()};
+      return {false, std::string("the ") + what + " stopped, the port failed: " + worker_->Port_Error()};
     case Operation_End::kStopped:
       break;
   }
