@@ -133,8 +133,22 @@ class Posix_Serial_Port : public Serial_Port {
     if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
   }
 
+  // Every write returns only when its bytes are queued, so what sits in the
+  // transmit queue is the last command line on its way out; discarding it
+  // at once would lose it (on a pseudo-terminal tcflush even drops bytes
+  // the other side has not read yet). The queue is given the call time-out
+  // to empty, and only what is stuck after that is discarded.
   void Purge_Transmit() override {
-    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+    if (fd_ < 0) return;
+    const auto deadline = Steady::now() + kCallTimeout;
+    for (;;) {
+      int queued = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+      if (Steady::now() >= deadline) break;
+      const timespec pause = To_Timespec(std::chrono::microseconds(500));
+      ::nanosleep(&pause, nullptr);
+    }
+    ::tcflush(fd_, TCOFLUSH);
   }
 
   Result<bool> Wait_For_Data(std::chrono::microseconds timeout) override {

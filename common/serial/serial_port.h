@@ -44,7 +44,10 @@ class Serial_Port {
   [[nodiscard]] virtual Result<int> Read(std::span<std::uint8_t> buffer) = 0;
   // Bytes in the receive queue; -1 when the port is not open.
   virtual int Bytes_Waiting() = 0;
+  // Discards what the adapter sent and nobody read yet.
   virtual void Purge_Receive() = 0;
+  // Clears the transmit queue: lets bytes already written leave (up to
+  // kCallTimeout) and discards only what is stuck.
   virtual void Purge_Transmit() = 0;
   // Sleeps until input waits or `timeout` passes; true when input waits. The
   // line hanging up (adapter unplugged) is the read error.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/serial/serial_port.h"
 
@@ -73,6 +74,29 @@ TEST_F(Pty, CarriesBytesBothWaysAndReportsWhatWaits) {
   const common::Result<int> n = port->Read(buffer);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(std::string(buffer, buffer + *n), reply);
+}
+
+TEST_F(Pty, PurgingTheTransmitQueueKeepsLinesAlreadyWritten) {
+  auto port = Create_System_Port();
+  ASSERT_TRUE(port->Open(slave_).ok());
+  const std::string line = "SEND_PACKET=2FFFFFFF000000000000000008\r\n";
+  constexpr int kLines = 300;
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (received.size() < line.size() * kLines && ::poll(&p, 1, 2000) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_TRUE(port->Write(Bytes(line)).ok());
+    port->Purge_Transmit();
+  }
+  reader.join();
+  EXPECT_EQ(received.size(), line.size() * kLines);
 }
 
 TEST_F(Pty, SecondOpenIsRefusedAsBusy) {
