@@ -90,7 +90,7 @@ class TUSB_CAN : public Adapter_Link {
 
   // The start operations return kStarted, kBusy (State not Idle; nothing
   // changes), kFileError (the file does not open or cannot be created) or
-  // kRefused.
+  // kRefused. The worker must have been started to carry them out.
   //
   // Writes File_Name into area 0 (firmware) or 1 (project); `size` gets the
   // file's length.
