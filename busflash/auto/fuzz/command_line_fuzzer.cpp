@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parsed = busflash::Parse_Cli_Arguments(arguments);
   if (parsed.ok()) {
     if (parsed->time_scale <= 0 || parsed->max_tries < 0) std::abort();
-    if (parsed->updater_arguments.size() > busflash::kUpdaterArgumentCount) std::abort();
+    const bool run = parsed->action == busflash::Cli_Arguments::Action::kRun;
+    if (run && (parsed->updater_arguments.empty() ||
+                parsed->updater_arguments.size() > busflash::kUpdaterArgumentCount)) {
+      std::abort();
+    }
     (void)busflash::Read_Command_Line(parsed->updater_arguments);
   }
   return 0;

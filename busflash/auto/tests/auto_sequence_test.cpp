@@ -122,6 +122,8 @@ struct Outcome_Case {
   bool go_to_application;
 };
 
+void PrintTo(const Outcome_Case& c, std::ostream* os) { *os << c.name; }
+
 class Outcome_Table_Test : public Auto_Sequence_Test, public ::testing::WithParamInterface<Outcome_Case> {};
 
 TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table) {
@@ -245,6 +247,8 @@ struct Entry_Case {
   Auto_Outcome outcome;
   std::int32_t found;
 };
+
+void PrintTo(const Entry_Case& c, std::ostream* os) { *os << c.name; }
 
 class Entry_Test : public Auto_Sequence_Test, public ::testing::WithParamInterface<Entry_Case> {};
 

@@ -15,6 +15,8 @@ struct Line_Case {
   bool firmware_write, firmware_read_back, project_write, project_read_back;
 };
 
+void PrintTo(const Line_Case& c, std::ostream* os) { *os << c.name; }
+
 class Read_Command_Line_Test : public ::testing::TestWithParam<Line_Case> {};
 
 TEST_P(Read_Command_Line_Test, Reads_The_Index_And_The_Requests) {

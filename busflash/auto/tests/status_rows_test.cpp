@@ -14,6 +14,8 @@ struct Row_Case {
   std::uint32_t colour;
 };
 
+void PrintTo(const Row_Case& c, std::ostream* os) { *os << static_cast<int>(c.row) << "/" << c.code; }
+
 class Row_Status_Test : public ::testing::TestWithParam<Row_Case> {};
 
 TEST_P(Row_Status_Test, Gives_Text_And_Colour) {

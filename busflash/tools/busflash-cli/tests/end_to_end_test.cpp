@@ -207,6 +207,8 @@ struct Outcome_Case {
   const char* sim_log_says = "";
 };
 
+void PrintTo(const Outcome_Case& c, std::ostream* os) { *os << c.name; }
+
 class Outcome_Test : public End_To_End_Test, public ::testing::WithParamInterface<Outcome_Case> {};
 
 TEST_P(Outcome_Test, Ends_As_The_Outcome_Table_Says) {

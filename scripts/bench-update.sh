@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Benchmark of the updater's transfer pace (not a test): a project write and
+# read-back of a 4096-byte image through busflash-cli against converter-sim,
+# with the real pauses (time scale 1). Prints the seconds per 64-byte block
+# beside the floor that the protocol's own pauses impose, and busflash-cli's
+# CPU time as a share of its wall time.
+#
+#   scripts/bench-update.sh            (builds busflash-cli and converter-sim
+#                                       in build-bench when needed)
+#   BENCH_BUILD=build scripts/bench-update.sh   uses another build folder
+#
+# Goals: at most 1.05 x the floor per block, at most 5 % CPU.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="${BENCH_BUILD:-$root/build-bench}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSUITE_BUILD_GUI=OFF -DSUITE_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j2 --target busflash-cli converter-sim >/dev/null
+cli="$build/bin/busflash-cli"
+sim="$build/bin/converter-sim"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench-update.XXXXXX")
+sim_pid=""
+reader_pid=""
+cleanup() {
+  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+head -c 4096 /dev/urandom >"$work/bank1.bin"
+
+# The simulated converter answers at once, so the figures hold the updater's
+# own cost only.
+mkfifo "$work/sim.out"
+"$sim" --quiet --strict --reply-delay 0 --memory-out "$work/memory.txt" \
+  >"$work/sim.out" 2>"$work/sim.log" &
+sim_pid=$!
+exec 3<"$work/sim.out"
+if ! IFS= read -r -t 10 terminal <&3; then
+  echo "bench-update.sh: converter-sim printed no terminal" >&2
+  exit 1
+fi
+
+# Each status line is stamped the moment it arrives.
+mkfifo "$work/status"
+(
+  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done <"$work/status" >"$work/lines"
+) &
+reader_pid=$!
+
+echo "Running a project write and read-back of 4096 bytes on $terminal (about half a minute)..."
+TIMEFORMAT='%R %U %S'
+rc=0
+{ time "$cli" "$terminal" 8 NO NO PW PR "$work/no-firmware" "$work/bank1.bin" \
+    >"$work/status" 2>"$work/cli.err"; } 2>"$work/time" || rc=$?
+wait "$reader_pid" || true
+reader_pid=""
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+exec 3<&-
+
+if [ "$rc" -ne 0 ]; then
+  echo "bench-update.sh: busflash-cli ended with $rc:" >&2
+  cat "$work/cli.err" "$work/lines" >&2
+  exit 1
+fi
+
+# The blocks of a 4096-byte image: 64 and the extra block at its end.
+blocks=65
+# Floors from the pauses: a write block is 18 data frames each followed by
+# 10 ms, 10 ms before the end frame, and at least two 10 ms polls after the
+# acknowledgement; a read block is 2 frames with their 10 ms, 10 ms before
+# the end frame, and two polls after its 16 records. The sequence's own
+# 500 ms pause lies between the write and the read-back.
+awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" '
+  / PROJECT: Write in Progress\.\.\.$/ { write_start = $1 }
+  / PROJECT: Read in Progress\.\.\.$/  { read_start = $1 }
+  / PROJECT: OK$/                       { read_end = $1 }
+  END {
+    if (!write_start || !read_start || !read_end) { print "bench-update.sh: status lines missing"; exit 1 }
+    split(time_line, t, " ")
+    write_floor = 18 * 0.010 + 0.010 + 2 * 0.010
+    read_floor = 2 * 0.010 + 0.010 + 2 * 0.010
+    write_block = (read_start - write_start - 0.5) / blocks
+    read_block = (read_end - read_start) / blocks
+    cpu = (t[2] + t[3]) / t[1] * 100
+    printf "project write:     %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, write_block, write_floor, write_block / write_floor
+    printf "project read-back: %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, read_block, read_floor, read_block / read_floor
+    printf "busflash-cli CPU:  %.2f s user + %.2f s system over %.2f s wall = %.2f %%   (goal <= 5 %%)\n", t[2], t[3], t[1], cpu
+  }' "$work/lines"
