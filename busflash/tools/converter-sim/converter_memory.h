@@ -2,7 +2,9 @@
 // The converter's flash as its boot-loader sees it: 512 KiB of which the
 // firmware area, the project area, the protection word and the firmware
 // information block may be written; every byte never written reads 0xFF.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +42,7 @@ class Converter_Memory {
  public:
   explicit Converter_Memory(std::uint32_t protection_word);
 
-  std::uint8_t At(std::uint32_t address) const { return bytes_[address]; }
+  std::uint8_t At(std::uint32_t address) const;
   void Write(std::uint32_t address, std::span<const std::uint8_t> data);
 
   // Most significant byte first, as the boot-loader keeps it.
@@ -56,8 +58,17 @@ class Converter_Memory {
   std::string Area_Contents(const Memory_Area& area) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<bool> written_;
+  // Flash is kept in pages made on first use, so that a simulator starts,
+  // and reports, in no time whatever the size of the flash.
+  static constexpr std::uint32_t kPageSize = 4096;
+  struct Page {
+    std::array<std::uint8_t, kPageSize> bytes;
+    std::array<bool, kPageSize> written;
+  };
+  Page& Page_At(std::uint32_t address);
+  bool Written(std::uint32_t address) const;
+
+  std::vector<std::unique_ptr<Page>> pages_;
 };
 
 }  // namespace busflash::sim
