@@ -1,0 +1,214 @@
+// Builds every configurator window in a temporary workspace filled with a
+// sample configuration and language files, and saves each window as a PNG
+// into the folder given as the only argument.
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+#include "common/ui/message_service.h"
+#include "marlith/model/communication_parameters.h"
+#include "marlith/model/frame_lists.h"
+#include "marlith/ui/app/about_window.h"
+#include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/main_window.h"
+#include "marlith/ui/app/new_project.h"
+#include "marlith/ui/app/open_conf.h"
+#include "marlith/ui/app/soft_options.h"
+#include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/frame_table_window.h"
+#include "marlith/ui/editors/par_gen_window.h"
+#include "marlith/workspace/configurations.h"
+#include "marlith/workspace/startup.h"
+
+namespace {
+
+using marlith::ui::TFMarlithFirmWare;
+
+// The update is not run while rendering.
+class No_Start final : public marlith::ui::Program_Starter {
+ public:
+  std::optional<QString> Start_And_Wait(const QString&, const QStringList&) override { return std::nullopt; }
+};
+
+void Write_Flag(const QString& file, QColor top, QColor middle, QColor bottom) {
+  QImage flag(36, 24, QImage::Format_RGB32);
+  QPainter painter(&flag);
+  painter.fillRect(0, 0, 36, 8, top);
+  painter.fillRect(0, 8, 36, 8, middle);
+  painter.fillRect(0, 16, 36, 8, bottom);
+  painter.end();
+  flag.save(file, "BMP");
+}
+
+void Write_Language(const QDir& folder, const QString& name) {
+  QFile file(folder.filePath(name + QStringLiteral(".lng")));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  QTextStream out(&file);
+  out << "\xEF\xBB\xBF";
+  out << "STR0015 = New Configuration\r\n";
+}
+
+void Fill_Workspace(const marlith::Workspace_State& state) {
+  const QDir language(QString::fromStdString(state.Dir_Language.string()));
+  const struct {
+    const char* name;
+    QColor top, middle, bottom;
+  } languages[] = {
+      {"English", QColor(0x1d, 0x4e, 0x89), Qt::white, QColor(0xc6, 0x28, 0x28)},
+      {"Deutsch", Qt::black, QColor(0xdd, 0x00, 0x00), QColor(0xff, 0xce, 0x00)},
+      {"Espanol", QColor(0xaa, 0x15, 0x1b), QColor(0xf1, 0xbf, 0x00), QColor(0xaa, 0x15, 0x1b)},
+      {"Francais", QColor(0x00, 0x23, 0x95), Qt::white, QColor(0xed, 0x29, 0x39)},
+      {"Italiano", QColor(0x00, 0x92, 0x46), Qt::white, QColor(0xce, 0x2b, 0x37)},
+      {"Nederlands", QColor(0xae, 0x1c, 0x28), Qt::white, QColor(0x21, 0x46, 0x8b)},
+      {"Polski", Qt::white, Qt::white, QColor(0xdc, 0x14, 0x3c)},
+  };
+  for (const auto& entry : languages) {
+    Write_Language(language, QLatin1String(entry.name));
+    Write_Flag(language.filePath(QLatin1String(entry.name) + QStringLiteral(".bmp")), entry.top, entry.middle,
+               entry.bottom);
+  }
+  for (const char* name : {"Line_1_Conveyor", "Line_2_Palletiser", "Test_Bench"}) {
+    std::filesystem::create_directories(state.Dir_Projects / name / "bin");
+  }
+}
+
+void Fill_Configuration(const marlith::Workspace_State& state) {
+  marlith::Communication_Parameters params;
+  params.CAN_BAUDRATE = 6;
+  params.PROFIBUS_ID_Device = "12";
+  params.PROFIBUS_GDS_CAN_Mapping = true;
+  static_cast<void>(marlith::Write_Communication_Parameters(state.File_ParGen, params));
+
+  marlith::Receive_List receive{};
+  const marlith::Receive_Frame receive_rows[] = {
+      {"0x181", "2.0A (11 bits)", "8", "0", "500", "Drive 1 status"},
+      {"0x182", "2.0A (11 bits)", "8", "0", "500", "Drive 2 status"},
+      {"0x18FF0001", "2.0B (29 bits)", "4", "3", "1000", "Temperature sensors"},
+      {"0x281", "2.0A (11 bits)", "2", "1", "0", "Limit switches"},
+  };
+  for (std::size_t i = 0; i < std::size(receive_rows); ++i) receive[i] = receive_rows[i];
+  static_cast<void>(marlith::Write_Receive_Frames(state.File_CAN_Rec_Frames, receive));
+
+  marlith::Transmit_List transmit{};
+  const marlith::Transmit_Frame transmit_rows[] = {
+      {"0x201", "2.0A (11 bits)", "8", "0", "Y", "N", "0", "Drive 1 set-point"},
+      {"0x202", "2.0A (11 bits)", "8", "0", "N", "Y", "100", "Drive 2 set-point"},
+      {"0x18EF0010", "2.0B (29 bits)", "2", "1", "Y", "Y", "250", "Valve outputs"},
+  };
+  for (std::size_t i = 0; i < std::size(transmit_rows); ++i) transmit[i] = transmit_rows[i];
+  static_cast<void>(marlith::Write_Transmit_Frames(state.File_CAN_Send_Frames, transmit));
+}
+
+class Renderer {
+ public:
+  explicit Renderer(QDir out) : out_(std::move(out)) {}
+
+  void Save(QWidget& window, const char* file_name) {
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QString path = out_.filePath(QLatin1String(file_name));
+    if (!window.grab().save(path)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      failed_ = true;
+    } else {
+      std::printf("%s\n", qPrintable(path));
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  QDir out_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: marlith-render-windows OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!QDir().mkpath(out.path())) {
+    std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    return 1;
+  }
+  QTemporaryDir workspace;
+  if (!workspace.isValid()) {
+    std::fprintf(stderr, "cannot create a temporary workspace\n");
+    return 1;
+  }
+  const std::filesystem::path root = workspace.path().toStdString();
+
+  marlith::Workspace_State state;
+  marlith::Text_Table texts;
+  const marlith::Startup_Result startup = marlith::Run_Startup_In(state, texts, root, root, {});
+  Fill_Workspace(state);
+  marlith::Row_Clipboard clipboard;
+  common::ui::Recording_Message_Service messages;
+
+  marlith::ui::App_Services services;
+  services.starter = std::make_shared<No_Start>();
+  services.list_ports = [] {
+    return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
+                                                  {"/dev/ttyS0", "ttyS0", ""}};
+  };
+  TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
+  Renderer renderer(out);
+
+  renderer.Save(window, "main_window_none.png");
+  static_cast<void>(marlith::Create_Configuration(state, "Line_1_Conveyor_Demo"));
+  Fill_Configuration(state);
+  window.Set_Lang();
+  renderer.Save(window, "main_window.png");
+
+  renderer.Save(window.About(), "about.png");
+  window.About().hide();
+
+  renderer.Save(window.New_Project(), "new_configuration.png");
+  window.New_Project().findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QStringLiteral("Line_3_Filler"));
+  window.New_Project().hide();
+
+  renderer.Save(window.Open_Conf(), "open_configuration.png");
+  window.Open_Conf().hide();
+
+  marlith::ui::TFSoftOptions& options = window.Soft_Options();
+  renderer.Save(options, "options_language.png");
+  options.Btn_NextClick(true);
+  renderer.Save(options, "options_language_page2.png");
+  auto* tabs = options.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+  options.findChild<QCheckBox*>(QStringLiteral("CB_En_Con"))->setChecked(true);
+  tabs->setCurrentIndex(1);
+  renderer.Save(options, "options_connection.png");
+  tabs->setCurrentIndex(2);
+  renderer.Save(options, "options_software.png");
+  options.hide();
+
+  renderer.Save(window.Par_Gen(), "communication_parameters.png");
+  window.Par_Gen().hide();
+  renderer.Save(window.Receive_CAN(), "receive_frames.png");
+  window.Receive_CAN().hide();
+  renderer.Save(window.Transmit_CAN(), "transmit_frames.png");
+  window.Transmit_CAN().hide();
+  window.Bytes_SWAP().Set_Value(0x05);
+  renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
+  window.Bytes_SWAP().hide();
+  renderer.Save(window.Boot(), "update_dialog.png");
+  window.Boot().hide();
+
+  // The main window's settings are not written for a rendering run.
+  window.hide();
+  return renderer.failed() ? 1 : 0;
+}

@@ -1,0 +1,178 @@
+#include "marlith/ui/app/boot_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "common/ui/icons.h"
+#include "marlith/ui/app/qt_text.h"
+
+namespace marlith::ui {
+namespace {
+
+constexpr int kClientWidth = 449;
+constexpr int kTitleHeight = 69;
+constexpr int kCanHeight = 107;
+constexpr int kOptionsHeight = 72;
+constexpr int kButtonHeight = 40;
+
+QWidget* Strip(QWidget* parent, const char* name, int height) {
+  auto* strip = new QWidget(parent);
+  strip->setObjectName(QLatin1String(name));
+  strip->setFixedHeight(height);
+  return strip;
+}
+
+}  // namespace
+
+TFBoot::TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
+               QWidget* parent)
+    : QDialog(parent),
+      context_(context),
+      list_ports_(std::move(list_ports)),
+      start_program_(std::move(start_program)) {
+  setObjectName(QStringLiteral("TFBoot"));
+  title_ = Make_Title_Panel(this, kTitleHeight);
+
+  P_CAN_ = Strip(this, "P_CAN", kCanHeight);
+  L_CAN_COM_ = Named_Label(P_CAN_, "L_CAN_COM");
+  L_CAN_COM_->setText(QStringLiteral("Select the COM port of USB to CAN Converter"));
+  CB_CAN_COM_Port_ = new QComboBox(P_CAN_);
+  CB_CAN_COM_Port_->setObjectName(QStringLiteral("CB_CAN_COM_Port"));
+  CB_CAN_COM_Port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  Btn_CAN_COM_List_ = new QPushButton(P_CAN_);
+  Btn_CAN_COM_List_->setObjectName(QStringLiteral("Btn_CAN_COM_List"));
+  Btn_CAN_COM_List_->setIcon(common::ui::Theme_Icon("view-refresh", QStyle::SP_BrowserReload));
+  Btn_CAN_COM_List_->setToolTip(QStringLiteral("Update COM Ports List"));
+  No_Default_Button(Btn_CAN_COM_List_);
+  L_CAN_Baudrate_ = Named_Label(P_CAN_, "L_CAN_Baudrate");
+  L_CAN_Baudrate_->setText(QStringLiteral("Select the CAN Baudrate for the Update"));
+  CB_CAN_Baudrate_ = new QComboBox(P_CAN_);
+  CB_CAN_Baudrate_->setObjectName(QStringLiteral("CB_CAN_Baudrate"));
+  for (const std::string_view rate : kUpdateBaudRates) {
+    CB_CAN_Baudrate_->addItem(QString::fromLatin1(rate.data(), static_cast<qsizetype>(rate.size())));
+  }
+  CB_CAN_Baudrate_->setCurrentIndex(0);
+  auto* can_layout = new QGridLayout(P_CAN_);
+  can_layout->setContentsMargins(14, 8, 14, 8);
+  can_layout->setVerticalSpacing(3);
+  can_layout->addWidget(L_CAN_COM_, 0, 0, 1, 2);
+  can_layout->addWidget(CB_CAN_COM_Port_, 1, 0);
+  can_layout->addWidget(Btn_CAN_COM_List_, 1, 1);
+  can_layout->addWidget(L_CAN_Baudrate_, 2, 0, 1, 2);
+  can_layout->addWidget(CB_CAN_Baudrate_, 3, 0);
+  can_layout->setColumnStretch(0, 1);
+
+  P_Options_ = Strip(this, "P_Options", kOptionsHeight);
+  L_Update_Option_ = Named_Label(P_Options_, "L_Update_Option");
+  CB_Update_Options_ = new QComboBox(P_Options_);
+  CB_Update_Options_->setObjectName(QStringLiteral("CB_Update_Options"));
+  CB_Update_Option_Read_Back_ = new QCheckBox(P_Options_);
+  CB_Update_Option_Read_Back_->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
+  auto* options_layout = new QGridLayout(P_Options_);
+  options_layout->setContentsMargins(14, 6, 14, 6);
+  options_layout->setVerticalSpacing(3);
+  options_layout->addWidget(L_Update_Option_, 0, 0, 1, 2);
+  options_layout->addWidget(CB_Update_Options_, 1, 0);
+  options_layout->addWidget(CB_Update_Option_Read_Back_, 1, 1);
+  options_layout->setColumnStretch(0, 1);
+
+  P_Button_ = Strip(this, "P_Button", kButtonHeight);
+  Btn_Cancel_ = new QPushButton(P_Button_);
+  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
+  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
+  No_Default_Button(Btn_Cancel_);
+  Btn_Update_ = new QPushButton(P_Button_);
+  Btn_Update_->setObjectName(QStringLiteral("Btn_Update"));
+  Btn_Update_->setIcon(common::ui::Theme_Icon("system-software-update", QStyle::SP_ArrowDown));
+  No_Default_Button(Btn_Update_);
+  auto* button_layout = new QHBoxLayout(P_Button_);
+  button_layout->setContentsMargins(14, 4, 14, 6);
+  button_layout->addStretch(1);
+  button_layout->addWidget(Btn_Cancel_);
+  button_layout->addWidget(Btn_Update_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(title_.panel);
+  layout->addWidget(P_CAN_);
+  layout->addWidget(P_Options_);
+  layout->addWidget(P_Button_);
+  setFixedSize(kClientWidth, kTitleHeight + kCanHeight + kOptionsHeight + kButtonHeight);
+
+  setTabOrder(CB_CAN_COM_Port_, Btn_CAN_COM_List_);
+  setTabOrder(Btn_CAN_COM_List_, CB_CAN_Baudrate_);
+  setTabOrder(CB_CAN_Baudrate_, CB_Update_Options_);
+  setTabOrder(CB_Update_Options_, CB_Update_Option_Read_Back_);
+  setTabOrder(CB_Update_Option_Read_Back_, Btn_Cancel_);
+  setTabOrder(Btn_Cancel_, Btn_Update_);
+
+  connect(Btn_CAN_COM_List_, &QPushButton::clicked, this, &TFBoot::Btn_CAN_COM_ListClick);
+  connect(Btn_Update_, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
+  connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFBoot::Set_Lang() {
+  const Text_Table& texts = context_.texts;
+  // The text table has no entries of its own for this form's title.
+  setWindowTitle(Text_Of(texts, 1604));
+  title_.L_SW_Desc->setText(Text_Of(texts, 1605));
+  L_Update_Option_->setText(Text_Of(texts, 1614));
+  CB_Update_Options_->clear();
+  for (const int index : kUpdateOptionTexts) CB_Update_Options_->addItem(Text_Of(texts, index));
+  CB_Update_Options_->setCurrentIndex(0);
+  CB_Update_Options_->setToolTip(Text_Of(texts, 1632));
+  CB_Update_Option_Read_Back_->setText(Text_Of(texts, 1618));
+  CB_Update_Option_Read_Back_->setToolTip(Text_Of(texts, 1633));
+  Btn_Cancel_->setText(Text_Of(texts, 1619));
+  Btn_Cancel_->setToolTip(Text_Of(texts, 1634));
+  Btn_Update_->setText(Text_Of(texts, 1620));
+  Btn_Update_->setToolTip(Text_Of(texts, 1635));
+}
+
+void TFBoot::FormShow() {
+  Set_Lang();
+  title_.L_SW_Code->setText(To_Q(context_.state.SW_Code));
+  CB_Update_Options_->setCurrentIndex(context_.state.Last_Update_Option);
+  CB_Update_Option_Read_Back_->setChecked(context_.state.Last_Read_Back);
+  update_CAN_ComPort();
+  CB_CAN_COM_Port_->setFocus();
+}
+
+void TFBoot::update_CAN_ComPort() {
+  const std::vector<common::serial::Port_Info> ports = list_ports_ ? list_ports_() : std::vector<common::serial::Port_Info>{};
+  CB_CAN_COM_Port_->clear();
+  for (const common::serial::Port_Info& port : ports) {
+    QString entry = To_Q(port.name);
+    if (!port.description.empty()) entry += QStringLiteral("  (") + To_Q(port.description) + QLatin1Char(')');
+    // The updater gets the device name; the description only helps the
+    // user find the adapter.
+    CB_CAN_COM_Port_->addItem(entry, To_Q(port.name));
+  }
+  if (CB_CAN_COM_Port_->count() > 0) CB_CAN_COM_Port_->setCurrentIndex(0);
+}
+
+void TFBoot::Btn_CAN_COM_ListClick() { update_CAN_ComPort(); }
+
+void TFBoot::Btn_UpdateClick() {
+  // Without a port the argument stays empty, so the others keep their
+  // places and the updater reports the missing port itself.
+  const std::string port = From_Q(CB_CAN_COM_Port_->currentData().toString());
+  const Updater_Command command =
+      Build_Updater_Command(context_.state, port, CB_CAN_Baudrate_->currentIndex(), CB_Update_Options_->currentIndex(),
+                            CB_Update_Option_Read_Back_->isChecked());
+  if (start_program_) start_program_(command);
+}
+
+void TFBoot::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+}  // namespace marlith::ui

@@ -1,0 +1,66 @@
+#pragma once
+// The update dialog: the adapter's port, the CAN bit rate and what to
+// transfer; it builds the updater's command and hands it to the main
+// window, which starts the updater and waits for it.
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+#include "common/serial/port_list.h"
+#include "marlith/ui/app/app_context.h"
+#include "marlith/ui/app/window_parts.h"
+#include "marlith/update/update_command.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace marlith::ui {
+
+using Port_Lister = std::function<std::vector<common::serial::Port_Info>()>;
+
+// The USB-to-CAN form, the only form of the dialog in this system.
+inline constexpr int kFormUsbToCan = 3;
+
+class TFBoot : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
+         QWidget* parent);
+
+  int Form_Type = kFormUsbToCan;
+
+  // Texts are taken at every showing; a language change reaches the dialog
+  // at its next opening.
+  void Set_Lang();
+  void FormShow();
+  void update_CAN_ComPort();
+  void Btn_CAN_COM_ListClick();
+  void Btn_UpdateClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  App_Context context_;
+  Port_Lister list_ports_;
+  std::function<void(const Updater_Command&)> start_program_;
+
+  Title_Panel title_;
+  QWidget* P_CAN_ = nullptr;
+  QWidget* P_Options_ = nullptr;
+  QWidget* P_Button_ = nullptr;
+  QLabel* L_CAN_COM_ = nullptr;
+  QComboBox* CB_CAN_COM_Port_ = nullptr;
+  QPushButton* Btn_CAN_COM_List_ = nullptr;
+  QLabel* L_CAN_Baudrate_ = nullptr;
+  QComboBox* CB_CAN_Baudrate_ = nullptr;
+  QLabel* L_Update_Option_ = nullptr;
+  QComboBox* CB_Update_Options_ = nullptr;
+  QCheckBox* CB_Update_Option_Read_Back_ = nullptr;
+  QPushButton* Btn_Cancel_ = nullptr;
+  QPushButton* Btn_Update_ = nullptr;
+};
+
+}  // namespace marlith::ui

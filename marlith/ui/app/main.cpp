@@ -1,0 +1,27 @@
+// The configurator: prepares the workspace beside the program (or in the
+// user's data folder when installed), then runs the main window.
+#include <QApplication>
+
+#include "common/ui/message_service.h"
+#include "common/workspace_location.h"
+#include "marlith/model/table_helpers.h"
+#include "marlith/texts/text_table.h"
+#include "marlith/ui/app/main_window.h"
+#include "marlith/workspace/startup.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("marlith"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Marlith"));
+
+  marlith::Workspace_State state;
+  marlith::Text_Table texts;
+  const marlith::Startup_Result startup = marlith::Run_Startup(state, texts, common::Executable_Folder());
+  marlith::Row_Clipboard clipboard;
+  common::ui::Dialog_Message_Service messages;
+
+  marlith::ui::TFMarlithFirmWare window({state, texts, clipboard, messages}, marlith::ui::Default_Services(state),
+                                        startup);
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,438 @@
+#include "marlith/ui/app/main_window.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "common/serial/port_list.h"
+#include "common/ui/icons.h"
+#include "marlith/generators/bin_image.h"
+#include "marlith/generators/gsd.h"
+#include "marlith/texts/file_names.h"
+#include "marlith/ui/app/about_window.h"
+#include "marlith/ui/app/clickable_label.h"
+#include "marlith/ui/app/new_project.h"
+#include "marlith/ui/app/open_conf.h"
+#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/app/soft_options.h"
+#include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/frame_table_window.h"
+#include "marlith/ui/editors/par_gen_window.h"
+#include "marlith/workspace/configurations.h"
+#include "marlith/workspace/product.h"
+
+namespace marlith::ui {
+namespace {
+
+constexpr int kStepButtonWidth = 210;
+const char* const kGsdFilter = "Generic Station Description (*.gsd)";
+
+// Blocks input to every window while the updater runs, and says why.
+class Update_Running_Indicator final : public QDialog {
+ public:
+  explicit Update_Running_Indicator(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Update_Running"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("busflash"));
+    QLabel* text = Plain_Label(this);
+    text->setText(QLatin1String(kUpdateRunningText));
+    text->setWordWrap(true);
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(busy);
+    setFixedWidth(380);
+  }
+
+  // Neither Escape nor the close box end the wait: the updater decides.
+  void reject() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+QString Default_Save_File(QWidget* parent, const QString& folder, const QString& filter) {
+  // The file dialog does not ask about overwriting: the question is asked
+  // about the final name, which may still get ".gsd" appended.
+  return QFileDialog::getSaveFileName(parent, QString(), folder, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+QPushButton* Step_Button(QWidget* parent, const char* name, const char* icon, QStyle::StandardPixmap fallback) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setIcon(common::ui::Theme_Icon(icon, fallback));
+  button->setIconSize(QSize(20, 20));
+  button->setMinimumHeight(32);
+  button->setFixedWidth(kStepButtonWidth);
+  button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 10px;"));
+  return button;
+}
+
+QPushButton* Icon_Button(QWidget* parent, const char* name, const char* icon, QStyle::StandardPixmap fallback) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setIcon(common::ui::Theme_Icon(icon, fallback));
+  button->setIconSize(QSize(24, 24));
+  button->setFixedSize(40, 40);
+  button->setFlat(true);
+  return button;
+}
+
+QLabel* Step_Label(QWidget* parent, const char* name) {
+  QLabel* label = Named_Label(parent, name);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedWidth(72);
+  label->setMinimumHeight(32);
+  label->setStyleSheet(
+      QStringLiteral("background-color: #1d4e89; color: white; font-weight: bold; border-radius: 4px;"));
+  return label;
+}
+
+}  // namespace
+
+App_Services Default_Services(const Workspace_State& state) {
+  App_Services services;
+  services.starter = std::make_shared<Process_Starter>();
+  services.list_ports = [] { return common::serial::Get_COM_Ports(); };
+  services.ask_save_file = Default_Save_File;
+  services.version_url = QUrl(To_Q(product::Version_Service_Url(state.SW_Code)));
+  return services;
+}
+
+TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services, const Startup_Result& startup,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      context_(context),
+      services_(std::move(services)) {
+  setObjectName(QStringLiteral("TFMarlithFirmWare"));
+  version_check_ = new Version_Check(services_.version_url, services_.version_timeout, this);
+  Timer_Update_.setInterval(kFirstVersionCheck);
+  connect(&Timer_Update_, &QTimer::timeout, this, &TFMarlithFirmWare::Timer_UpdateTimer);
+  if (startup.update_timer_enabled) Timer_Update_.start();
+
+  Build_Controls();
+  setWindowTitle(To_Q(context_.state.Title));
+  title_.L_SW_Code->setText(To_Q(context_.state.SW_Code));
+  title_.L_SW_Desc->setText(To_Q(context_.state.SW_Desc));
+  Set_Lang();
+
+  // The other windows, once each, in the fixed order.
+  Workspace_State& state = context_.state;
+  Text_Table& texts = context_.texts;
+  common::ui::Message_Service& messages = context_.messages;
+  about_ = new TFAbout(context_, this);
+  new_project_ = new TFNew_Project(context_, this);
+  open_conf_ = new TFOpenConf(context_, this);
+  soft_options_ = new TFSoftOptions(context_, *version_check_, [this] { Change_Language(); }, this);
+  par_gen_ = new TFParGen(state, texts, messages, this);
+  // The frame windows are built on the byte-swap editor, so it comes first.
+  bytes_swap_ = new TFCAN_Bytes_SWAP(state, texts, messages, this);
+  receive_can_ = new TFReceiveCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
+  transmit_can_ = new TFTransmitCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
+  boot_ = new TFBoot(context_, services_.list_ports, [this](const Updater_Command& command) { Start_Program(command); },
+                     this);
+}
+
+TFMarlithFirmWare::~TFMarlithFirmWare() = default;
+
+void TFMarlithFirmWare::Build_Controls() {
+  title_ = Make_Title_Panel(this, 86);
+  LL_Update_ = new Clickable_Label(title_.panel);
+  LL_Update_->setObjectName(QStringLiteral("LL_Update"));
+  LL_Update_->Set_Link_Style(true);
+  LL_Update_->hide();
+  L_Update_Running_ = Named_Label(title_.panel, "L_Update_Running");
+  L_Update_Running_->setText(QLatin1String(kUpdateRunningText));
+  L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
+  L_Update_Running_->hide();
+  title_.labels->addWidget(LL_Update_);
+  title_.labels->addWidget(L_Update_Running_);
+  Btn_Info_ = Icon_Button(title_.panel, "Btn_Info", "help-about", QStyle::SP_MessageBoxInformation);
+  Btn_Opz_ = Icon_Button(title_.panel, "Btn_Opz", "preferences-system", QStyle::SP_FileDialogDetailedView);
+  Btn_Close_ = Icon_Button(title_.panel, "Btn_Close", "application-exit", QStyle::SP_DialogCloseButton);
+  title_.row->addWidget(Btn_Info_, 0, Qt::AlignTop);
+  title_.row->addWidget(Btn_Opz_, 0, Qt::AlignTop);
+  title_.row->addWidget(Btn_Close_, 0, Qt::AlignTop);
+
+  L_Begin_ = Step_Label(this, "L_Begin");
+  static constexpr std::array<const char*, 8> kStepNames = {"L_Step_1", "L_Step_2", "L_Step_3", "L_Step_4",
+                                                            "L_Step_5", "L_Step_6", "L_Step_7", "L_Step_8"};
+  for (std::size_t i = 0; i < L_Step_.size(); ++i) L_Step_[i] = Step_Label(this, kStepNames[i]);
+  // Rows for other converter models that share the layout; never shown.
+  L_Step_[6]->hide();
+  L_Step_[7]->hide();
+
+  auto* conf_box = new QFrame(this);
+  conf_box->setObjectName(QStringLiteral("P_Name_Conf"));
+  conf_box->setFrameShape(QFrame::StyledPanel);
+  conf_box->setFrameShadow(QFrame::Sunken);
+  L_Name_Conf_ = Named_Label(conf_box, "L_Name_Conf");
+  L_Name_Conf_L2_ = Named_Label(conf_box, "L_Name_Conf_L2");
+  QFont name_font = L_Name_Conf_L2_->font();
+  name_font.setBold(true);
+  L_Name_Conf_L2_->setFont(name_font);
+  auto* conf_layout = new QVBoxLayout(conf_box);
+  conf_layout->setContentsMargins(10, 6, 10, 6);
+  conf_layout->setSpacing(2);
+  conf_layout->addWidget(L_Name_Conf_);
+  conf_layout->addWidget(L_Name_Conf_L2_);
+
+  Btn_New_ = Step_Button(this, "Btn_New", "document-new", QStyle::SP_FileIcon);
+  Btn_Open_ = Step_Button(this, "Btn_Open", "document-open", QStyle::SP_DialogOpenButton);
+  Btn_Prm_Gen_ = Step_Button(this, "Btn_Prm_Gen", "preferences-other", QStyle::SP_ComputerIcon);
+  Btn_CAN_Rec_Frame_ = Step_Button(this, "Btn_CAN_Rec_Frame", "go-down", QStyle::SP_ArrowDown);
+  Btn_CAN_Send_Frame_ = Step_Button(this, "Btn_CAN_Send_Frame", "go-up", QStyle::SP_ArrowUp);
+  Btn_PROFIBUS_GSD_ = Step_Button(this, "Btn_PROFIBUS_GSD", "document-save", QStyle::SP_DialogSaveButton);
+  Btn_CreateBin_ = Step_Button(this, "Btn_CreateBin", "system-software-update", QStyle::SP_BrowserReload);
+
+  L_Velmora_ = new Clickable_Label(this);
+  L_Velmora_->setObjectName(QStringLiteral("L_Velmora"));
+  L_Velmora_->Set_Link_Style(true);
+  L_Velmora_->setText(QString::fromLatin1(product::kWebHost.data(), static_cast<qsizetype>(product::kWebHost.size())));
+  L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  auto* steps = new QGridLayout;
+  steps->setContentsMargins(14, 12, 14, 8);
+  steps->setHorizontalSpacing(12);
+  steps->setVerticalSpacing(8);
+  steps->addWidget(L_Begin_, 0, 0);
+  steps->addWidget(conf_box, 0, 1, 1, 3);
+  steps->addWidget(L_Step_[0], 1, 0);
+  steps->addWidget(Btn_New_, 1, 1);
+  steps->addWidget(Btn_Open_, 1, 2);
+  const std::array<QPushButton*, 5> single = {Btn_Prm_Gen_, Btn_CAN_Rec_Frame_, Btn_CAN_Send_Frame_,
+                                              Btn_PROFIBUS_GSD_, Btn_CreateBin_};
+  for (std::size_t i = 0; i < single.size(); ++i) {
+    const int row = static_cast<int>(i) + 2;
+    steps->addWidget(L_Step_[i + 1], row, 0);
+    steps->addWidget(single[i], row, 1);
+  }
+  steps->addWidget(L_Velmora_, 6, 2, 1, 2);
+  steps->setColumnStretch(3, 1);
+
+  auto* separator = new QFrame(this);
+  separator->setFrameShape(QFrame::HLine);
+  separator->setFrameShadow(QFrame::Sunken);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 10);
+  layout->setSpacing(0);
+  layout->addWidget(title_.panel);
+  layout->addLayout(steps);
+  layout->addWidget(separator);
+  // A fixed size that follows the captions of the language in use.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  for (QPushButton* button : {Btn_New_, Btn_Open_, Btn_Close_, Btn_Info_, Btn_Opz_, Btn_Prm_Gen_, Btn_CAN_Rec_Frame_,
+                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_CreateBin_}) {
+    connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
+  }
+  connect(LL_Update_, &Clickable_Label::clicked, this, &TFMarlithFirmWare::LL_UpdateLinkClick);
+  connect(L_Velmora_, &Clickable_Label::clicked, this, &TFMarlithFirmWare::L_VelmoraClick);
+}
+
+void TFMarlithFirmWare::Set_Lang() {
+  const Text_Table& texts = context_.texts;
+  L_Begin_->setText(Text_Of(texts, 0));
+  for (std::size_t i = 0; i < L_Step_.size(); ++i) L_Step_[i]->setText(Text_Of(texts, static_cast<int>(i) + 1));
+  Btn_Info_->setToolTip(Text_Of(texts, 12));
+  Btn_Opz_->setToolTip(Text_Of(texts, 13));
+  Btn_Close_->setToolTip(Text_Of(texts, 14));
+  Btn_New_->setText(Text_Of(texts, 15));
+  Btn_New_->setToolTip(Text_Of(texts, 22));
+  Btn_Open_->setText(Text_Of(texts, 16));
+  Btn_Open_->setToolTip(Text_Of(texts, 23));
+  Btn_Prm_Gen_->setText(Text_Of(texts, 20));
+  Btn_Prm_Gen_->setToolTip(Text_Of(texts, 24));
+  Btn_CAN_Rec_Frame_->setText(Text_Of(texts, 33));
+  Btn_CAN_Rec_Frame_->setToolTip(Text_Of(texts, 34));
+  Btn_CAN_Send_Frame_->setText(Text_Of(texts, 35));
+  Btn_CAN_Send_Frame_->setToolTip(Text_Of(texts, 36));
+  Btn_PROFIBUS_GSD_->setText(Text_Of(texts, 81));
+  Btn_PROFIBUS_GSD_->setToolTip(Text_Of(texts, 82));
+  Btn_CreateBin_->setText(Text_Of(texts, 17));
+  Btn_CreateBin_->setToolTip(Text_Of(texts, 26));
+  LL_Update_->setText(Text_Of(texts, 19));
+  Set_Name_Conf();
+}
+
+void TFMarlithFirmWare::Set_Name_Conf() {
+  const Text_Table& texts = context_.texts;
+  if (Is_Active(context_.state)) {
+    L_Name_Conf_->setText(Text_Of(texts, 11));
+    L_Name_Conf_L2_->setText(To_Q(context_.state.Name_Project));
+  } else {
+    L_Name_Conf_->setText(Text_Of(texts, 9));
+    L_Name_Conf_L2_->setText(Text_Of(texts, 10));
+  }
+}
+
+void TFMarlithFirmWare::Change_Language() {
+  Set_Lang();
+  new_project_->Set_Lang();
+  open_conf_->Set_Lang();
+  soft_options_->Set_Lang();
+  par_gen_->Set_Lang();
+  receive_can_->Set_Lang();
+  transmit_can_->Set_Lang();
+  bytes_swap_->Set_Lang();
+}
+
+void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
+  if (button == Btn_New_) {
+    Create_New_Project();
+  } else if (button == Btn_Open_) {
+    Open_Project();
+  } else if (button == Btn_Close_) {
+    close();
+  } else if (button == Btn_Info_) {
+    about_->exec();
+  } else if (button == Btn_Opz_) {
+    if (soft_options_->exec() != QDialog::Accepted) return;
+    if (const common::Status saved = Save_Setting(context_.state); !saved) {
+      context_.messages.Error(this, To_Q(saved.error().message));
+    }
+    // A timer that already runs keeps its interval and its next tick.
+    if (!Update_Timer_Allowed()) {
+      Timer_Update_.stop();
+    } else if (!Timer_Update_.isActive() && !check_in_flight_) {
+      Timer_Update_.start();
+    }
+  } else if (!Is_Active(context_.state)) {
+    context_.messages.Error(this, Text_Of(context_.texts, 18));
+  } else if (button == Btn_Prm_Gen_) {
+    par_gen_->exec();
+  } else if (button == Btn_CAN_Rec_Frame_) {
+    receive_can_->exec();
+  } else if (button == Btn_CAN_Send_Frame_) {
+    transmit_can_->exec();
+  } else if (button == Btn_PROFIBUS_GSD_) {
+    Create_GSD();
+  } else if (button == Btn_CreateBin_) {
+    Update_Device();
+  }
+}
+
+void TFMarlithFirmWare::Create_New_Project() {
+  if (new_project_->exec() != QDialog::Accepted) return;
+  Set_Name_Conf();
+}
+
+void TFMarlithFirmWare::Open_Project() {
+  if (open_conf_->exec() != QDialog::Accepted) return;
+  Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
+  Set_Name_Conf();
+}
+
+void TFMarlithFirmWare::Create_GSD() {
+  const Workspace_State& state = context_.state;
+  GSD_Layout layout;
+  const common::Result<bool> loaded =
+      Load_GSD_Modules(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames, layout);
+  if (!loaded) {
+    context_.messages.Error(this, To_Q(loaded.error().message));
+    return;
+  }
+  if (!loaded.value()) {
+    context_.messages.Error(this, Text_Of(context_.texts, 1504));
+    return;
+  }
+  const QString chosen =
+      services_.ask_save_file ? services_.ask_save_file(this, Path_Text(state.Path_Project), QLatin1String(kGsdFilter))
+                              : QString();
+  if (chosen.isEmpty()) return;
+  const std::filesystem::path file = GSD_File_Name(From_Q(chosen));
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, 1503))) return;
+  if (const common::Status written = Write_GSD(file, layout); !written) {
+    context_.messages.Error(this, To_Q(written.error().message));
+  }
+}
+
+void TFMarlithFirmWare::Update_Device() {
+  const Workspace_State& state = context_.state;
+  // Without saved communication parameters the image would carry PROFIBUS
+  // address 0, which no master can reach.
+  if (!File_Exists(state.File_ParGen)) {
+    context_.messages.Error(this, Text_Of(context_.texts, 83));
+    return;
+  }
+  const common::Result<Bin_Image> image =
+      Compile_Bin(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames);
+  if (!image) {
+    context_.messages.Error(this, To_Q(image.error().message));
+    return;
+  }
+  if (const common::Status saved = Save_Bin(state.Path_Project, image.value()); !saved) {
+    context_.messages.Error(this, To_Q(saved.error().message));
+    return;
+  }
+  boot_->Form_Type = kFormUsbToCan;
+  boot_->exec();
+}
+
+void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
+  QStringList arguments;
+  for (const std::string& argument : command.arguments) arguments << To_Q(argument);
+  const QString program = Path_Text(command.program);
+
+  QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
+  L_Update_Running_->show();
+  Update_Running_Indicator indicator(owner);
+  indicator.show();
+  const std::optional<QString> error = services_.starter->Start_And_Wait(program, arguments);
+  indicator.hide();
+  L_Update_Running_->hide();
+  if (error) context_.messages.Error(owner, program + QLatin1Char('\n') + *error);
+}
+
+bool TFMarlithFirmWare::Update_Timer_Allowed() const {
+  return context_.state.Enable_Internet && context_.state.Enable_Update;
+}
+
+void TFMarlithFirmWare::Timer_UpdateTimer() {
+  Timer_Update_.stop();
+  check_in_flight_ = true;
+  version_check_->Check_Version(this, [this](bool newer) {
+    check_in_flight_ = false;
+    LL_Update_->setText(Text_Of(context_.texts, 19));
+    LL_Update_->setVisible(newer);
+    Timer_Update_.setInterval(kVersionCheckInterval);
+    // The options may have switched the check off while it ran.
+    if (Update_Timer_Allowed()) Timer_Update_.start();
+  });
+}
+
+void TFMarlithFirmWare::LL_UpdateLinkClick() { Open_Web_Address(product::Download_Page_Url()); }
+
+void TFMarlithFirmWare::L_VelmoraClick() { Open_Web_Address(product::Home_Page_Url()); }
+
+void TFMarlithFirmWare::closeEvent(QCloseEvent* event) {
+  Timer_Update_.stop();
+  if (const common::Status saved = Save_Setting(context_.state); !saved) {
+    context_.messages.Error(this, To_Q(saved.error().message));
+  }
+  event->accept();
+}
+
+void TFMarlithFirmWare::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* shown_on = screen()) move(shown_on->availableGeometry().center() - rect().center());
+}
+
+}  // namespace marlith::ui

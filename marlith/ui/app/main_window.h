@@ -1,0 +1,142 @@
+#pragma once
+// The configurator's main window: the active configuration, the numbered
+// steps from creating a configuration to updating the device, the periodic
+// version check and the re-captioning of every window after a language
+// change. It creates every other window once and shows them modally.
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "marlith/ui/app/app_context.h"
+#include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/program_starter.h"
+#include "marlith/ui/app/version_check.h"
+#include "marlith/ui/app/window_parts.h"
+#include "marlith/workspace/startup.h"
+
+class QPushButton;
+
+namespace marlith::ui {
+
+class Clickable_Label;
+class TFAbout;
+class TFNew_Project;
+class TFOpenConf;
+class TFSoftOptions;
+class TFParGen;
+class TFReceiveCAN;
+class TFTransmitCAN;
+class TFCAN_Bytes_SWAP;
+
+// Asks for the name of a file to save: parent, initial folder, filter.
+using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
+
+// What the main window reaches outside the program through; tests replace
+// them.
+struct App_Services {
+  std::shared_ptr<Program_Starter> starter;
+  Port_Lister list_ports;
+  Save_File_Asker ask_save_file;
+  QUrl version_url;
+  std::chrono::milliseconds version_timeout = kVersionCheckTimeout;
+};
+
+// The services of a real run: child processes, the system's serial ports,
+// the desktop's save dialog and the maker's version service.
+App_Services Default_Services(const Workspace_State& state);
+
+inline constexpr std::chrono::milliseconds kFirstVersionCheck{60000};
+inline constexpr std::chrono::milliseconds kVersionCheckInterval{7200000};
+
+// Shown while the updater runs. The text table has no entry for it.
+inline constexpr const char* kUpdateRunningText =
+    "Update running: the configurator waits until the updater window is closed (at most 150 s).";
+
+class TFMarlithFirmWare : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The start-up steps that need no window have run already (Run_Startup).
+  TFMarlithFirmWare(App_Context context, App_Services services, const Startup_Result& startup,
+                    QWidget* parent = nullptr);
+  ~TFMarlithFirmWare() override;
+
+  void Set_Lang();
+  // Re-captions every window, in the fixed order.
+  void Change_Language();
+
+  // One handler for all eleven buttons, dispatched in the fixed order.
+  void Btn_Click(QPushButton* button);
+  void Create_New_Project();
+  void Open_Project();
+  void Create_GSD();
+  void Update_Device();
+  void Timer_UpdateTimer();
+  void LL_UpdateLinkClick();
+  void L_VelmoraClick();
+  // Starts the updater and waits for it; input is blocked meanwhile while
+  // the windows keep painting.
+  void Start_Program(const Updater_Command& command);
+
+  TFAbout& About() { return *about_; }
+  TFNew_Project& New_Project() { return *new_project_; }
+  TFOpenConf& Open_Conf() { return *open_conf_; }
+  TFSoftOptions& Soft_Options() { return *soft_options_; }
+  TFParGen& Par_Gen() { return *par_gen_; }
+  TFReceiveCAN& Receive_CAN() { return *receive_can_; }
+  TFTransmitCAN& Transmit_CAN() { return *transmit_can_; }
+  TFCAN_Bytes_SWAP& Bytes_SWAP() { return *bytes_swap_; }
+  TFBoot& Boot() { return *boot_; }
+  QTimer& Timer_Update() { return Timer_Update_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Build_Controls();
+  void Set_Name_Conf();
+  bool Update_Timer_Allowed() const;
+
+  App_Context context_;
+  App_Services services_;
+  Version_Check* version_check_ = nullptr;
+  QTimer Timer_Update_;
+  bool check_in_flight_ = false;
+  bool centred_ = false;
+
+  Title_Panel title_;
+  Clickable_Label* LL_Update_ = nullptr;
+  QLabel* L_Update_Running_ = nullptr;
+  QPushButton* Btn_Info_ = nullptr;
+  QPushButton* Btn_Opz_ = nullptr;
+  QPushButton* Btn_Close_ = nullptr;
+  QLabel* L_Begin_ = nullptr;
+  QLabel* L_Name_Conf_ = nullptr;
+  QLabel* L_Name_Conf_L2_ = nullptr;
+  std::array<QLabel*, 8> L_Step_{};
+  QPushButton* Btn_New_ = nullptr;
+  QPushButton* Btn_Open_ = nullptr;
+  QPushButton* Btn_Prm_Gen_ = nullptr;
+  QPushButton* Btn_CAN_Rec_Frame_ = nullptr;
+  QPushButton* Btn_CAN_Send_Frame_ = nullptr;
+  QPushButton* Btn_PROFIBUS_GSD_ = nullptr;
+  QPushButton* Btn_CreateBin_ = nullptr;
+  Clickable_Label* L_Velmora_ = nullptr;
+
+  TFAbout* about_ = nullptr;
+  TFNew_Project* new_project_ = nullptr;
+  TFOpenConf* open_conf_ = nullptr;
+  TFSoftOptions* soft_options_ = nullptr;
+  TFParGen* par_gen_ = nullptr;
+  TFReceiveCAN* receive_can_ = nullptr;
+  TFCAN_Bytes_SWAP* bytes_swap_ = nullptr;
+  TFTransmitCAN* transmit_can_ = nullptr;
+  TFBoot* boot_ = nullptr;
+};
+
+}  // namespace marlith::ui

@@ -1,0 +1,94 @@
+#include "marlith/ui/app/new_project.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "common/ui/icons.h"
+#include "marlith/ui/app/qt_text.h"
+#include "marlith/workspace/configurations.h"
+
+namespace marlith::ui {
+
+TFNew_Project::TFNew_Project(App_Context context, QWidget* parent) : QDialog(parent), context_(context) {
+  setObjectName(QStringLiteral("TFNew_Project"));
+  title_ = Make_Title_Panel(this, 69);
+  title_.L_SW_Code->setText(To_Q(context_.state.SW_Code));
+
+  Label1_ = new QLabel(this);
+  Label1_->setObjectName(QStringLiteral("Label1"));
+  Label1_->setTextFormat(Qt::PlainText);
+  E_New_Proj_ = new QLineEdit(this);
+  E_New_Proj_->setObjectName(QStringLiteral("E_New_Proj"));
+  E_New_Proj_->setMinimumWidth(300);
+
+  Btn_OK_ = new QPushButton(this);
+  Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
+  Btn_OK_->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
+  Btn_Cancel_ = new QPushButton(this);
+  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
+  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
+  // Enter in the name box is handled by the box itself; a default button
+  // would run the creation a second time.
+  No_Default_Button(Btn_OK_);
+  No_Default_Button(Btn_Cancel_);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(16, 14, 16, 6);
+  body->addWidget(Label1_);
+  body->addWidget(E_New_Proj_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(16, 6, 16, 12);
+  buttons->addStretch(1);
+  buttons->addWidget(Btn_OK_);
+  buttons->addWidget(Btn_Cancel_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(title_.panel);
+  layout->addLayout(body);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(E_New_Proj_, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+  connect(Btn_OK_, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
+  connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  Set_Lang();
+}
+
+void TFNew_Project::Set_Lang() {
+  const Text_Table& texts = context_.texts;
+  setWindowTitle(Text_Of(texts, 100));
+  title_.L_SW_Desc->setText(Text_Of(texts, 101));
+  Label1_->setText(Text_Of(texts, 102));
+  E_New_Proj_->setToolTip(Text_Of(texts, 108));
+  Btn_OK_->setText(Text_Of(texts, 103));
+  Btn_OK_->setToolTip(Text_Of(texts, 109));
+  Btn_Cancel_->setText(Text_Of(texts, 104));
+  Btn_Cancel_->setToolTip(Text_Of(texts, 110));
+}
+
+void TFNew_Project::FormShow() {
+  E_New_Proj_->clear();
+  E_New_Proj_->setFocus();
+}
+
+void TFNew_Project::Btn_OKClick() {
+  if (const std::optional<int> error = Create_Configuration(context_.state, From_Q(E_New_Proj_->text()))) {
+    context_.messages.Error(this, Text_Of(context_.texts, *error));
+    return;
+  }
+  accept();
+}
+
+void TFNew_Project::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+}  // namespace marlith::ui

@@ -1,0 +1,101 @@
+#include "marlith/ui/app/open_conf.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "common/ui/icons.h"
+#include "marlith/ui/app/qt_text.h"
+#include "marlith/workspace/configurations.h"
+
+namespace marlith::ui {
+
+TFOpenConf::TFOpenConf(App_Context context, QWidget* parent) : QDialog(parent), context_(context) {
+  setObjectName(QStringLiteral("TFOpenConf"));
+  title_ = Make_Title_Panel(this, 69);
+  title_.L_SW_Code->setText(To_Q(context_.state.SW_Code));
+
+  Label1_ = new QLabel(this);
+  Label1_->setObjectName(QStringLiteral("Label1"));
+  Label1_->setTextFormat(Qt::PlainText);
+  ListBox1_ = new QListWidget(this);
+  ListBox1_->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  Btn_OK_ = new QPushButton(this);
+  Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
+  Btn_OK_->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
+  Btn_OK_->setDefault(true);
+  Btn_Cancel_ = new QPushButton(this);
+  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
+  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
+  No_Default_Button(Btn_Cancel_);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(16, 12, 16, 6);
+  body->addWidget(Label1_);
+  body->addWidget(ListBox1_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(16, 6, 16, 12);
+  buttons->addStretch(1);
+  buttons->addWidget(Btn_OK_);
+  buttons->addWidget(Btn_Cancel_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(title_.panel);
+  layout->addLayout(body, 1);
+  layout->addLayout(buttons);
+  resize(420, 380);
+
+  connect(ListBox1_, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
+  connect(Btn_OK_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  Set_Lang();
+}
+
+void TFOpenConf::Set_Lang() {
+  const Text_Table& texts = context_.texts;
+  setWindowTitle(Text_Of(texts, 200));
+  title_.L_SW_Desc->setText(Text_Of(texts, 201));
+  Label1_->setText(Text_Of(texts, 202));
+  ListBox1_->setToolTip(Text_Of(texts, 205));
+  Btn_OK_->setText(Text_Of(texts, 203));
+  Btn_OK_->setToolTip(Text_Of(texts, 206));
+  Btn_Cancel_->setText(Text_Of(texts, 204));
+  Btn_Cancel_->setToolTip(Text_Of(texts, 207));
+}
+
+void TFOpenConf::FormShow() {
+  SL_ = Load_Existing_Configuration(context_.state.Dir_Projects);
+  // An empty list must not hand back the choice of an earlier showing: that
+  // folder may have gone since.
+  Name_Conf_.clear();
+  {
+    const QSignalBlocker quiet(ListBox1_);
+    ListBox1_->clear();
+    for (const std::string& name : SL_) ListBox1_->addItem(To_Q(name));
+  }
+  const int preselected = Open_Preselection(SL_, context_.state);
+  if (preselected != -1) ListBox1_->setCurrentRow(preselected);
+  ListBox1Click(ListBox1_->currentRow());
+  ListBox1_->setFocus();
+}
+
+void TFOpenConf::ListBox1Click(int row) {
+  // A click that selects no entry changes nothing.
+  if (row < 0 || row >= static_cast<int>(SL_.size())) return;
+  Name_Conf_ = SL_[static_cast<std::size_t>(row)];
+}
+
+void TFOpenConf::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+}  // namespace marlith::ui

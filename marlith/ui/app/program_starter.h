@@ -1,0 +1,34 @@
+#pragma once
+// Starting the updater and waiting for it. The window layer asks this
+// interface, so tests can capture the command instead of running a process.
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace marlith::ui {
+
+class Program_Starter {
+ public:
+  virtual ~Program_Starter() = default;
+  // Starts `program` with `arguments` (no shell) and returns when it has
+  // ended or the wait bound has passed; the program is left running then.
+  // The system's reason when it could not be started.
+  [[nodiscard]] virtual std::optional<QString> Start_And_Wait(const QString& program,
+                                                              const QStringList& arguments) = 0;
+};
+
+inline constexpr std::chrono::milliseconds kUpdaterWaitBound{150000};
+
+// Runs the program as a child process. The wait is a local event loop, so
+// windows keep painting; the caller blocks their input meanwhile.
+class Process_Starter final : public Program_Starter {
+ public:
+  explicit Process_Starter(std::chrono::milliseconds bound = kUpdaterWaitBound) : bound_(bound) {}
+  [[nodiscard]] std::optional<QString> Start_And_Wait(const QString& program, const QStringList& arguments) override;
+
+ private:
+  std::chrono::milliseconds bound_;
+};
+
+}  // namespace marlith::ui

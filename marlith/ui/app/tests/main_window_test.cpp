@@ -1,0 +1,399 @@
+// The main window's workflow: the step guard, New and Open, the update step
+// with the updater's arguments, the GSD step, the options and closing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "marlith/model/communication_parameters.h"
+#include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/new_project.h"
+#include "marlith/ui/app/open_conf.h"
+#include "marlith/ui/app/soft_options.h"
+#include "marlith/workspace/configurations.h"
+#include "test_support.h"
+
+using namespace marlith;
+using namespace marlith::ui;
+using namespace marlith::ui::testing;
+
+class Main_Window_Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Workspace> workspace_;
+  std::shared_ptr<Recording_Starter> starter_;
+  std::vector<common::serial::Port_Info> ports_;
+  QString save_answer_;
+  QStringList save_questions_;
+  std::unique_ptr<TFMarlithFirmWare> window_;
+
+  void Open_Window() {
+    App_Services services;
+    services.starter = starter_;
+    services.list_ports = [this] { return ports_; };
+    services.ask_save_file = [this](QWidget*, const QString& folder, const QString& filter) {
+      save_questions_ << folder << filter;
+      return save_answer_;
+    };
+    // Nothing listens there; no test here lets the version timer fire.
+    services.version_url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    window_ = std::make_unique<TFMarlithFirmWare>(workspace_->Context(), services, workspace_->startup);
+    window_->show();
+  }
+
+  QPushButton* Button(const char* name) { return Child<QPushButton>(*window_, name); }
+  QString Label(const char* name) { return Child<QLabel>(*window_, name)->text(); }
+
+  void Make_Active(const std::string& name) {
+    QVERIFY(!Create_Configuration(workspace_->state, name).has_value());
+    window_->Set_Lang();
+  }
+
+  void Save_Parameters() {
+    Communication_Parameters params;
+    params.PROFIBUS_ID_Device = "7";
+    QVERIFY(Write_Communication_Parameters(workspace_->state.File_ParGen, params).ok());
+  }
+
+ private slots:
+  void init() {
+    workspace_ = std::make_unique<Workspace>();
+    workspace_->Start();
+    starter_ = std::make_shared<Recording_Starter>();
+    ports_ = {{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"}, {"/dev/ttyS0", "ttyS0", ""}};
+    save_answer_.clear();
+    save_questions_.clear();
+    Open_Window();
+  }
+
+  void cleanup() {
+    window_.reset();
+    workspace_.reset();
+  }
+
+  void Steps_Without_A_Configuration_Answer_Text_18() {
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
+    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(10));
+    When_Modal<QDialog> any_window([](QDialog& dialog) { dialog.reject(); });
+    for (const char* name : {"Btn_Prm_Gen", "Btn_CAN_Rec_Frame", "Btn_CAN_Send_Frame", "Btn_PROFIBUS_GSD",
+                             "Btn_CreateBin"}) {
+      workspace_->messages.Clear();
+      Button(name)->click();
+      QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(18)});
+    }
+    QVERIFY(!any_window.seen);
+    QVERIFY(starter_->calls.empty());
+    QVERIFY(save_questions_.isEmpty());
+  }
+
+  void New_Configuration_Becomes_Active() {
+    When_Modal<TFNew_Project> fill([](TFNew_Project& dialog) {
+      Child<QLineEdit>(dialog, "E_New_Proj")->setText(QStringLiteral("Line A"));
+      QTest::keyClick(Child<QLineEdit>(dialog, "E_New_Proj"), Qt::Key_Return);
+    });
+    Button("Btn_New")->click();
+    QVERIFY(fill.seen);
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(11));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("Line A"));
+    QVERIFY(std::filesystem::is_directory(workspace_->state.Dir_Projects / "Line A" / "bin"));
+  }
+
+  void New_Configuration_Cancelled_Changes_Nothing() {
+    When_Modal<TFNew_Project> cancel([](TFNew_Project& dialog) {
+      Child<QLineEdit>(dialog, "E_New_Proj")->setText(QStringLiteral("Unwanted"));
+      Child<QPushButton>(dialog, "Btn_Cancel")->click();
+    });
+    Button("Btn_New")->click();
+    QVERIFY(cancel.seen);
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
+    QVERIFY(!std::filesystem::exists(workspace_->state.Dir_Projects / "Unwanted"));
+    QVERIFY(!Is_Active(workspace_->state));
+  }
+
+  void Open_Preselects_The_Active_Configuration_Case_Folded() {
+    for (const char* name : {"gamma", "beta", "Alpha"}) {
+      std::filesystem::create_directories(workspace_->state.Dir_Projects / name);
+    }
+    // The remembered name differs from the folder only in letter case.
+    workspace_->state.Path_Project = workspace_->state.Dir_Projects / "BETA";
+    QStringList listed;
+    int preselected = -1;
+    When_Modal<TFOpenConf> confirm([&](TFOpenConf& dialog) {
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+      preselected = list->currentRow();
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(confirm.seen);
+    QCOMPARE(listed, (QStringList{"Alpha", "beta", "gamma"}));
+    QCOMPARE(preselected, 1);
+    QCOMPARE(workspace_->state.Name_Project, std::string("beta"));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("beta"));
+  }
+
+  void Open_Picks_The_Clicked_Entry_Or_The_First() {
+    for (const char* name : {"one", "two"}) std::filesystem::create_directories(workspace_->state.Dir_Projects / name);
+    When_Modal<TFOpenConf> first([](TFOpenConf& dialog) {
+      QCOMPARE(Child<QListWidget>(dialog, "ListBox1")->currentRow(), 0);
+      QCOMPARE(dialog.Name_Conf(), std::string("one"));
+      Child<QListWidget>(dialog, "ListBox1")->setCurrentRow(1);
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(first.seen);
+    QCOMPARE(workspace_->state.Name_Project, std::string("two"));
+    QVERIFY(Is_Active(workspace_->state));
+  }
+
+  void Open_On_An_Empty_List_Leaves_No_Configuration() {
+    std::filesystem::create_directories(workspace_->state.Dir_Projects / "Old");
+    When_Modal<TFOpenConf> first([](TFOpenConf& dialog) { Child<QPushButton>(dialog, "Btn_OK")->click(); });
+    Button("Btn_Open")->click();
+    QCOMPARE(workspace_->state.Name_Project, std::string("Old"));
+    // The folder goes; the next Open must not hand back the old choice.
+    std::filesystem::remove_all(workspace_->state.Dir_Projects / "Old");
+    When_Modal<TFOpenConf> second([](TFOpenConf& dialog) {
+      QCOMPARE(Child<QListWidget>(dialog, "ListBox1")->count(), 0);
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(second.seen);
+    QVERIFY(!Is_Active(workspace_->state));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
+    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(10));
+  }
+
+  void Update_Device_Without_Parameters_Shows_Text_83() {
+    Make_Active("Plant");
+    When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(83)});
+    QVERIFY(!boot.seen);
+    QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
+  }
+
+  void Update_Device_With_A_Broken_File_Names_It_And_Opens_Nothing() {
+    Make_Active("Plant");
+    Write_Text_File(workspace_->state.File_ParGen, "<Par_Gen><CAN_BAUDRATE>9</Par_Gen>");
+    When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("ParGen.xml")));
+    QVERIFY(!boot.seen);
+    QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
+  }
+
+  void Update_Device_Whose_Image_Cannot_Be_Saved_Opens_Nothing() {
+    Make_Active("Plant");
+    Save_Parameters();
+    // A folder where the image belongs: the write fails.
+    std::filesystem::create_directories(workspace_->state.Path_Project / "bin" / "bank1.bin");
+    When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(!boot.seen);
+  }
+
+  void Update_Dialog_Builds_The_Eight_Arguments_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("read_back");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("both, read back, search") << 0 << true << 0 << QStringList{"FW", "FR", "PW", "PR"};
+    QTest::newRow("both, no read back") << 0 << false << 3 << QStringList{"FW", "NO", "PW", "NO"};
+    QTest::newRow("firmware, no read back, 1000000") << 1 << false << 11 << QStringList{"FW", "NO", "NO", "NO"};
+    QTest::newRow("configuration, read back") << 2 << true << 7 << QStringList{"NO", "NO", "PW", "PR"};
+  }
+
+  void Update_Dialog_Builds_The_Eight_Arguments() {
+    QFETCH(int, option);
+    QFETCH(bool, read_back);
+    QFETCH(int, baud);
+    QFETCH(QStringList, codes);
+    Make_Active("Plant Room");
+    Save_Parameters();
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(option);
+      Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->setChecked(read_back);
+      Child<QComboBox>(dialog, "CB_CAN_Baudrate")->setCurrentIndex(baud);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(update.seen);
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(Read_Text_File(workspace_->state.Path_Project / "bin" / "bank1.bin").size(), std::size_t{4096});
+    QCOMPARE(starter_->programs, QStringList{QString::fromStdString((workspace_->root / "busflash").string())});
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    const QStringList expected = QStringList{"ttyUSB0", QString::number(baud)} + codes +
+                                 QStringList{QString::fromStdString((workspace_->state.Dir_Master / "sim52830.sim").string()),
+                                             QString::fromStdString((workspace_->state.Path_Project / "bin" / "bank1.bin").string())};
+    QCOMPARE(starter_->calls[0], expected);
+  }
+
+  void Update_Dialog_Resets_Options_But_Keeps_The_Bit_Rate() {
+    Make_Active("Plant");
+    Save_Parameters();
+    When_Modal<TFBoot> first([](TFBoot& dialog) {
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(2);
+      Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->setChecked(false);
+      Child<QComboBox>(dialog, "CB_CAN_Baudrate")->setCurrentIndex(9);
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    ports_.clear();
+    When_Modal<TFBoot> second([](TFBoot& dialog) {
+      QCOMPARE(Child<QComboBox>(dialog, "CB_Update_Options")->currentIndex(), 0);
+      QVERIFY(Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->isChecked());
+      QCOMPARE(Child<QComboBox>(dialog, "CB_CAN_Baudrate")->currentIndex(), 9);
+      // The port list is read afresh: no port now, and still eight arguments.
+      QCOMPARE(Child<QComboBox>(dialog, "CB_CAN_COM_Port")->count(), 0);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(second.seen);
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(starter_->calls[0].size(), 8);
+    QCOMPARE(starter_->calls[0][0], QString());
+    QCOMPARE(starter_->calls[0][1], QStringLiteral("9"));
+  }
+
+  void Updater_That_Cannot_Start_Is_Reported_With_The_Reason() {
+    Make_Active("Plant");
+    Save_Parameters();
+    starter_->failure = QStringLiteral("execve: No such file or directory");
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("busflash")));
+    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("No such file or directory")));
+  }
+
+  void Gsd_Without_Parameters_Shows_Text_1504() {
+    Make_Active("Plant");
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(1504)});
+    QVERIFY(save_questions_.isEmpty());
+  }
+
+  void Gsd_Name_Rule_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "plant" << "plant.gsd";
+    QTest::newRow("capital extension kept") << "Plant.GSD" << "Plant.GSD";
+    QTest::newRow(".gsd not at the end") << "plant.gsd.txt" << "plant.gsd.txt.gsd";
+  }
+
+  void Gsd_Name_Rule() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    Make_Active("Plant");
+    Save_Parameters();
+    const QString folder = QString::fromStdString(workspace_->state.Path_Project.string());
+    save_answer_ = folder + QLatin1Char('/') + chosen;
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(save_questions_, (QStringList{folder, QStringLiteral("Generic Station Description (*.gsd)")}));
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    QVERIFY(workspace_->messages.questions.isEmpty());
+    const std::string text = Read_Text_File(workspace_->state.Path_Project / written.toStdString());
+    QVERIFY(text.find("#Profibus_DP") != std::string::npos);
+  }
+
+  void Gsd_Asks_Before_Overwriting_The_Final_Name() {
+    Make_Active("Plant");
+    Save_Parameters();
+    const std::filesystem::path target = workspace_->state.Path_Project / "plant.gsd";
+    Write_Text_File(target, "old");
+    // Chosen without the extension: the question is about the name with it.
+    save_answer_ = QString::fromStdString((workspace_->state.Path_Project / "plant").string());
+    workspace_->messages.answers = {false};
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(1503)});
+    QCOMPARE(Read_Text_File(target), std::string("old"));
+    workspace_->messages.Clear();
+    workspace_->messages.answers = {true};
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(1503)});
+    QVERIFY(Read_Text_File(target).find("#Profibus_DP") != std::string::npos);
+  }
+
+  void Gsd_Save_Dialog_Cancelled_Writes_Nothing() {
+    Make_Active("Plant");
+    Save_Parameters();
+    save_answer_.clear();
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(save_questions_.size(), 2);
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    for (const auto& entry : std::filesystem::directory_iterator(workspace_->state.Path_Project)) {
+      QVERIFY(entry.path().extension() != ".gsd");
+    }
+  }
+
+  void Options_Ok_Saves_The_Settings_And_Starts_The_Timer() {
+    QVERIFY(!window_->Timer_Update().isActive());
+    When_Modal<TFSoftOptions> options([](TFSoftOptions& dialog) {
+      Child<QCheckBox>(dialog, "CB_En_Con")->setChecked(true);
+      Child<QCheckBox>(dialog, "CB_Update")->setChecked(true);
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_Opz")->click();
+    QVERIFY(options.seen);
+    const std::string settings = Read_Text_File(workspace_->root / "Marlith.xml");
+    QVERIFY(settings.find("<enable_internet>1</enable_internet>") != std::string::npos);
+    QVERIFY(settings.find("<enable_update>1</enable_update>") != std::string::npos);
+    QVERIFY(window_->Timer_Update().isActive());
+    QCOMPARE(window_->Timer_Update().interval(), 60000);
+
+    // Going offline stops the timer and keeps the update tick.
+    When_Modal<TFSoftOptions> offline([](TFSoftOptions& dialog) {
+      Child<QCheckBox>(dialog, "CB_En_Con")->setChecked(false);
+      QVERIFY(!Child<QCheckBox>(dialog, "CB_Update")->isEnabled());
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_Opz")->click();
+    QVERIFY(!window_->Timer_Update().isActive());
+    QVERIFY(workspace_->state.Enable_Update);
+    QVERIFY(!workspace_->state.Enable_Internet);
+  }
+
+  void Options_Cancel_Writes_Nothing() {
+    When_Modal<TFSoftOptions> options([](TFSoftOptions& dialog) {
+      Child<QCheckBox>(dialog, "CB_En_Con")->setChecked(true);
+      Child<QPushButton>(dialog, "Btn_Cancel")->click();
+    });
+    Button("Btn_Opz")->click();
+    QVERIFY(options.seen);
+    QVERIFY(!std::filesystem::exists(workspace_->root / "Marlith.xml"));
+    QVERIFY(!workspace_->state.Enable_Internet);
+  }
+
+  void Closing_Writes_The_Settings() {
+    Make_Active("Plant");
+    window_->close();
+    QVERIFY(!window_->isVisible());
+    const std::string settings = Read_Text_File(workspace_->root / "Marlith.xml");
+    QVERIFY(settings.find("<projectname>Plant</projectname>") != std::string::npos);
+    QVERIFY(workspace_->messages.errors.isEmpty());
+  }
+
+  void Closing_Shows_A_Failed_Write_And_Still_Closes() {
+    std::filesystem::create_directories(workspace_->root / "Marlith.xml");
+    window_->close();
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+  }
+};
+
+QTEST_MAIN(Main_Window_Test)
+#include "main_window_test.moc"

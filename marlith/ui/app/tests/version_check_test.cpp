@@ -1,0 +1,155 @@
+// The version check against a local stand-in for the maker's service: the
+// request as sent, the judgement of the answer, redirects, cookies and the
+// time-out; and the main window's timer tick built on it.
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "marlith/options/version_check.h"
+#include "marlith/ui/app/version_check.h"
+#include "test_support.h"
+
+using namespace marlith;
+using namespace marlith::ui;
+using namespace marlith::ui::testing;
+
+namespace {
+
+// Answers every request with the next canned response; an empty response
+// keeps the connection open without a word.
+class Fake_Service : public QObject {
+ public:
+  Fake_Service() {
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          buffer_ += socket->readAll();
+          if (!buffer_.contains("\r\n\r\n")) return;
+          requests << buffer_;
+          buffer_.clear();
+          const QByteArray response = responses.isEmpty() ? QByteArray() : responses.takeFirst();
+          if (response.isEmpty()) return;
+          socket->write(response);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+    if (!server_.listen(QHostAddress::LocalHost)) qFatal("cannot listen");
+  }
+
+  QUrl Url() const {
+    QUrl url(QString::fromStdString(Version_Request_Url(kSwCode)));
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(server_.serverPort());
+    return url;
+  }
+
+  static QByteArray Reply(const QByteArray& status, const QByteArray& body, const QByteArray& extra = {}) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+  }
+
+  QList<QByteArray> responses;
+  QList<QByteArray> requests;
+
+ private:
+  QTcpServer server_;
+  QByteArray buffer_;
+};
+
+// Runs one check and waits for its answer.
+std::optional<bool> Run_Check(Version_Check& check, int wait_ms = 5000) {
+  std::optional<bool> result;
+  QObject receiver;
+  check.Check_Version(&receiver, [&](bool newer) { result = newer; });
+  // No answer within the wait leaves nullopt, which the caller's check shows.
+  static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, wait_ms));
+  return result;
+}
+
+}  // namespace
+
+class Version_Check_Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Sends_The_Request_As_Specified() {
+    Fake_Service service;
+    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001\r\n", "Set-Cookie: session=1\r\n")
+                      << Fake_Service::Reply("200 OK", "VER. 1.001");
+    Version_Check check(service.Url(), std::chrono::milliseconds(3000));
+    QCOMPARE(Run_Check(check), std::optional<bool>(true));
+    QCOMPARE(Run_Check(check), std::optional<bool>(true));
+    QCOMPARE(service.requests.size(), 2);
+    const QByteArray& first = service.requests[0];
+    QVERIFY(first.startsWith("GET /home/download/GetversionSW.asp?nomesw=SW52830 HTTP/1.1\r\n"));
+    QVERIFY(first.contains("\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"));
+    QVERIFY(first.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"));
+    // The cookie of the first answer is not sent back.
+    QVERIFY(!service.requests[1].toLower().contains("\r\ncookie:"));
+  }
+
+  void Judges_The_Answer_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("same version") << Fake_Service::Reply("200 OK", "VER. 1.000") << false;
+    QTest::newRow("no version") << Fake_Service::Reply("200 OK", "ver. 0.000") << false;
+    QTest::newRow("html page") << Fake_Service::Reply("200 OK", "<html>gone</html>") << false;
+    QTest::newRow("error status") << Fake_Service::Reply("500 Internal Server Error", "VER. 9.000") << false;
+    QTest::newRow("redirect") << Fake_Service::Reply("302 Found", "VER. 9.000", "Location: /other\r\n") << false;
+  }
+
+  void Judges_The_Answer() {
+    QFETCH(QByteArray, response);
+    QFETCH(bool, newer);
+    Fake_Service service;
+    service.responses << response << Fake_Service::Reply("200 OK", "VER. 9.000");
+    Version_Check check(service.Url(), std::chrono::milliseconds(3000));
+    QCOMPARE(Run_Check(check), std::optional<bool>(newer));
+    // A redirect is not followed.
+    QCOMPARE(service.requests.size(), 1);
+  }
+
+  void A_Silent_Service_Times_Out() {
+    Fake_Service service;
+    Version_Check check(service.Url(), std::chrono::milliseconds(200));
+    QCOMPARE(Run_Check(check, 3000), std::optional<bool>(false));
+  }
+
+  void Timer_Tick_Shows_The_Update_Link_And_Waits_Two_Hours() {
+    Fake_Service service;
+    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000");
+    Workspace workspace;
+    workspace.Start();
+    workspace.state.Enable_Internet = true;
+    workspace.state.Enable_Update = true;
+    App_Services services;
+    services.starter = std::make_shared<Recording_Starter>();
+    services.version_url = service.Url();
+    services.version_timeout = std::chrono::milliseconds(3000);
+    Startup_Result startup;
+    startup.update_timer_enabled = true;
+    TFMarlithFirmWare window(workspace.Context(), services, startup);
+    window.show();
+    QCOMPARE(window.Timer_Update().interval(), 60000);
+    auto* link = Child<QLabel>(window, "LL_Update");
+    QVERIFY(!link->isVisible());
+
+    window.Timer_UpdateTimer();
+    QVERIFY(!window.Timer_Update().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
+    QVERIFY(link->isVisible());
+    QCOMPARE(link->text(), workspace.Text(19));
+    QCOMPARE(window.Timer_Update().interval(), 7200000);
+
+    window.Timer_UpdateTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
+    QVERIFY(!link->isVisible());
+    window.hide();
+  }
+};
+
+QTEST_MAIN(Version_Check_Test)
+#include "version_check_test.moc"

@@ -1,0 +1,53 @@
+#include "marlith/ui/app/window_parts.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace marlith::ui {
+
+Title_Panel Make_Title_Panel(QWidget* parent, int height) {
+  Title_Panel strip;
+  strip.panel = new QWidget(parent);
+  strip.panel->setObjectName(QStringLiteral("P_Title"));
+  strip.panel->setFixedHeight(height);
+  strip.panel->setAutoFillBackground(true);
+  QPalette background = strip.panel->palette();
+  background.setColor(QPalette::Window, background.color(QPalette::Base));
+  strip.panel->setPalette(background);
+
+  strip.L_SW_Code = new QLabel(strip.panel);
+  strip.L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+  strip.L_SW_Code->setTextFormat(Qt::PlainText);
+  QFont code_font = strip.L_SW_Code->font();
+  code_font.setPointSizeF(code_font.pointSizeF() * 1.9);
+  code_font.setBold(true);
+  strip.L_SW_Code->setFont(code_font);
+  strip.L_SW_Code->setStyleSheet(QStringLiteral("color: #8c8c8c;"));
+
+  strip.L_SW_Desc = new QLabel(strip.panel);
+  strip.L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+  strip.L_SW_Desc->setTextFormat(Qt::PlainText);
+  QFont desc_font = strip.L_SW_Desc->font();
+  desc_font.setBold(true);
+  strip.L_SW_Desc->setFont(desc_font);
+
+  strip.labels = new QVBoxLayout;
+  strip.labels->setSpacing(0);
+  strip.labels->addWidget(strip.L_SW_Code);
+  strip.labels->addWidget(strip.L_SW_Desc);
+
+  strip.row = new QHBoxLayout(strip.panel);
+  strip.row->setContentsMargins(12, 4, 12, 4);
+  strip.row->addLayout(strip.labels);
+  strip.row->addStretch(1);
+  return strip;
+}
+
+QLabel* Named_Label(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace marlith::ui

@@ -1,0 +1,28 @@
+#pragma once
+// Parts the application windows share: the title panel at the top (the
+// software code in large grey letters, a bold description line below it)
+// and named plain-text labels.
+#include <QLabel>
+#include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace marlith::ui {
+
+struct Title_Panel {
+  QWidget* panel = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  // The column of the two labels, for further lines below them.
+  QVBoxLayout* labels = nullptr;
+  // The whole strip, for buttons to the right of the labels.
+  QHBoxLayout* row = nullptr;
+};
+
+Title_Panel Make_Title_Panel(QWidget* parent, int height);
+
+// A plain-text label with the control's name, so tests can find it.
+QLabel* Named_Label(QWidget* parent, const char* name);
+
+}  // namespace marlith::ui

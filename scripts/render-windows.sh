@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renders every window to PNG on Qt's offscreen platform, so the windows can
+# be reviewed without a display.
+# Usage: scripts/render-windows.sh [BUILD_FOLDER] [OUTPUT_FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-$build/windows}"
+
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j2 --target marlith-render-windows
+mkdir -p "$out"
+QT_QPA_PLATFORM=offscreen "$build/bin/marlith-render-windows" "$out/marlith"
+echo "Windows rendered into $out"
