@@ -160,9 +160,9 @@ Faults (N counts well-formed requests of one KIND from 1; KIND is read, write
   --corrupt-count K      as --drop-count, for --corrupt-reply
   --readback-flip ADDR   reads return the byte at ADDR inverted (memory keeps
                          the written value); may be given more than once
-  --hangup-after N       on block request N (read or write) answer nothing,
-                         close the terminal as an unplugged adapter would, and
-                         end
+  --hangup-after N       on block request N (every read or write counts, the
+                         protection read too) answer nothing, close the
+                         terminal as an unplugged adapter would, and end
 
 Output:
   --memory-out FILE      on exit, write a description of the converter (below)
@@ -185,8 +185,11 @@ Standard error carries one line per event:
   BOOT: write #<n> command=<02|0B> address=0x<6 hex> count=<decimal>
   BOOT: go-to-application: application at <rate> bit/s
   FAULT: reply to <kind> #<n> dropped | corrupted
+  FAULT: line cut at block request <n>, left unanswered
   LINK: port opened | port closed | line cut
   VIOLATION: <category>: <what was wrong, with the offending text>
+                                          category: line, frame, message,
+                                          read or write
   SUMMARY: ...                            at the end
 A line or message that breaks the form is not acted on and not answered.
 
