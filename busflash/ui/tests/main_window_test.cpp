@@ -1,0 +1,561 @@
+// The updater's window on the offscreen platform: the manual tool's guards
+// and texts, the automatic rows of the outcome table and the command-line
+// edge cases, with converter-sim behind the window on a pseudo-terminal.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "busflash/ui/main_window.h"
+
+using busflash::ui::TFMain;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTimeScale = 0.05;
+constexpr int kRunTimeoutMs = 30000;
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 256);
+  return bytes;
+}
+
+void Write_File(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Read_File(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Count_Read_Back_Files(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) count += entry.path().extension() == ".b79";
+  return count;
+}
+
+// converter-sim on a pseudo-terminal; its memory report once it has ended.
+class Simulator {
+ public:
+  Simulator(const fs::path& folder, QStringList options) : folder_(folder) {
+    QStringList arguments = {QStringLiteral("--strict"), QStringLiteral("--reply-delay"),
+                             QStringLiteral("1"), QStringLiteral("--memory-out"), Path("memory.txt"),
+                             QStringLiteral("--dump-area"), QStringLiteral("firmware"), Path("firmware.dump"),
+                             QStringLiteral("--dump-area"), QStringLiteral("project"), Path("project.dump")};
+    arguments += options;
+    process_.setStandardErrorFile(Path("sim.log"));
+    process_.start(QStringLiteral(CONVERTER_SIM_PATH), arguments);
+    if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000)) {
+      terminal_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
+    }
+  }
+  ~Simulator() { Stop(); }
+
+  const std::string& Terminal() const { return terminal_; }
+
+  // Ends the simulator and reads its report ("key value" lines).
+  std::map<std::string, std::string> Stop() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(10000)) process_.kill();
+      exit_code_ = process_.exitCode();
+    }
+    std::map<std::string, std::string> report;
+    std::istringstream lines(Read_File(folder_ / "memory.txt"));
+    for (std::string key, rest; lines >> key && std::getline(lines, rest);) {
+      rest.erase(0, rest.find_first_not_of(' '));
+      report[key == "written" ? "written " + rest.substr(0, rest.find(' ')) : key] = rest;
+    }
+    return report;
+  }
+  int Exit_Code() const { return exit_code_; }
+  std::string Log() const { return Read_File(folder_ / "sim.log"); }
+
+ private:
+  QString Path(const char* name) const { return QString::fromStdString((folder_ / name).string()); }
+
+  fs::path folder_;
+  QProcess process_;
+  std::string terminal_;
+  int exit_code_ = -1;
+};
+
+template <typename T>
+T* Child(const TFMain& window, const char* name) {
+  T* child = window.findChild<T*>(QLatin1String(name));
+  if (child == nullptr) qFatal("no child %s", name);
+  return child;
+}
+
+QString Text(const TFMain& window, const char* label) { return Child<QLabel>(window, label)->text(); }
+
+void Click(const TFMain& window, const char* button) { QTest::mouseClick(Child<QPushButton>(window, button), Qt::LeftButton); }
+
+}  // namespace
+
+class Main_Window_Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  fs::path root_;
+  fs::path master_;
+  fs::path firmware_;
+  fs::path project_;
+  common::ui::Recording_Message_Service messages_;
+  std::string terminal_ = "/dev/null";
+
+  busflash::ui::Window_Services Services() {
+    busflash::ui::Window_Services services;
+    services.messages = &messages_;
+    services.list_ports = [this] {
+      return std::vector<common::serial::Port_Info>{{terminal_, "pts", "converter-sim"},
+                                                    {"/dev/ttyS0", "ttyS0", ""}};
+    };
+    services.master_folder = master_;
+    services.timing = busflash::Auto_Timing{}.Scaled(kTimeScale);
+    return services;
+  }
+
+  std::vector<std::string> Arguments(const char* baud, const char* c1, const char* c2, const char* c3,
+                                     const char* c4) const {
+    return {terminal_, baud, c1, c2, c3, c4, firmware_.string(), project_.string()};
+  }
+
+  QStringList Rows(const TFMain& window) const {
+    return {Text(window, "LInit"), Text(window, "LFirm"), Text(window, "LProj")};
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    root_ = folder_->path().toStdString();
+    master_ = root_ / "MASTER";
+    fs::create_directories(master_);
+    firmware_ = master_ / "firmware image.sim";
+    project_ = root_ / "PROJECTS" / "Demo" / "bin" / "bank1.bin";
+    fs::create_directories(project_.parent_path());
+    Write_File(firmware_, Pattern(1000, 0x21));
+    Write_File(project_, Pattern(700, 0x7C));
+    messages_.Clear();
+    terminal_ = "/dev/null";
+  }
+
+  void manual_layout_without_arguments() {
+    TFMain window({}, Services());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.frameGeometry().size(), QSize(378, 592));
+    QCOMPARE(window.windowTitle(), QStringLiteral("SW52830 CAN Update"));
+    QVERIFY(!window.Auto_Mode);
+    QVERIFY(Child<QGroupBox>(window, "GB_Protection")->isHidden());
+    QVERIFY(Child<QWidget>(window, "Panel_Auto")->isHidden());
+    QVERIFY(Child<QGroupBox>(window, "GB_Update")->isVisible());
+    QVERIFY(!window.T_Avvio_Auto.isActive());
+
+    auto* ports = Child<QComboBox>(window, "CB_COMPort_List");
+    QCOMPARE(ports->count(), 2);
+    QCOMPARE(ports->itemText(0), QStringLiteral("pts  (converter-sim)"));
+    QCOMPARE(ports->itemText(1), QStringLiteral("ttyS0"));
+    QCOMPARE(ports->currentIndex(), 0);
+
+    const struct {
+      const char* name;
+      const char* text;
+    } captions[] = {
+        {"GB_Update", " UPDATE "},         {"GB_Project", " PROJECT "},
+        {"GB_Firmware", " FIRMWARE "},     {"GB_Protection", " PROTECTION "},
+        {"Label4", "Select COM Port "},    {"Btn_Connect", "Connect COMPort"},
+        {"Btn_Disconnect", "Disconnect COMPort"}, {"Label5", "COM Port status : "},
+        {"LStatusCOMPort", "Disconnect"},  {"Label6", "CAN Baudrate"},
+        {"BtnSearchDevice", "Search Device"}, {"Label12", "Search Device: "},
+        {"CreateBin", "Go to Application"}, {"Label1", "Baudrate CAN 0 "},
+        {"Label2", "Baudrate CAN 1"},      {"Label3", "ID Board"},
+        {"LbButton1", "Write Project"},    {"LbButton2", "Read Project"},
+        {"Label9", "---"},                 {"LbButton5", "Write Firmware"},
+        {"CB_Read", "Read after write"},   {"Label10", "Progress : "},
+        {"LbButton3", "Read Protection"},  {"LbButton4", "Write Protection"},
+        {"Label8", "Protection"},          {"E_ID_Board", "0x55"},
+        {"E_Protection", "0x48"},
+    };
+    for (const auto& caption : captions) {
+      QObject* control = window.findChild<QObject*>(QLatin1String(caption.name));
+      QVERIFY2(control != nullptr, caption.name);
+      QString text;
+      if (auto* group = qobject_cast<QGroupBox*>(control)) text = group->title();
+      if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) text = edit->text();
+      QCOMPARE(text, QLatin1String(caption.text));
+    }
+    QCOMPARE(Child<QPushButton>(window, "Btn_Search_COMPort")->toolTip(), QStringLiteral("Search COM Port Avaiable"));
+    QVERIFY(Child<QCheckBox>(window, "CB_Read")->isChecked());
+    auto* search = Child<QComboBox>(window, "CB_CAN_Search");
+    QCOMPARE(search->count(), 12);
+    QCOMPARE(search->currentText(), QStringLiteral("Search Baudrate"));
+    QCOMPARE(search->itemText(11), QStringLiteral("1000000"));
+    for (const char* list : {"CB_BR_C0", "CB_BR_C1"}) {
+      QCOMPARE(Child<QComboBox>(window, list)->count(), 11);
+      QCOMPARE(Child<QComboBox>(window, list)->currentText(), QStringLiteral("250000"));
+    }
+    // Port and file texts are never read as markup.
+    for (const QLabel* label : window.findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
+  }
+
+  void arguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("sequence");
+    QTest::addColumn<int>("baud_index");
+    QTest::addColumn<QString>("requests");  // FW FR PW PR as 0/1
+
+    QTest::newRow("neither FW nor PW") << QStringList{"COM3", "0", "NO", "FR", "NO", "PR", "a", "b"} << false << 0
+                                       << "0000";
+    QTest::newRow("FR without FW") << QStringList{"COM3", "0", "NO", "FR", "PW", "PR", "a", "b"} << true << 0 << "0011";
+    QTest::newRow("fw in lower case") << QStringList{"COM3", "11", "fw", "fr", "no", "no", "a", "b"} << true << 11
+                                      << "1100";
+    QTest::newRow("bit rate index no integer") << QStringList{"COM3", "abc", "FW", "NO", "PW", "NO", "a", "b"} << true
+                                               << -1 << "1010";
+    QTest::newRow("hexadecimal bit rate index") << QStringList{"COM3", "0x8", "NO", "NO", "PW", "NO"} << true << 8
+                                                << "0010";
+  }
+
+  void arguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, sequence);
+    QFETCH(int, baud_index);
+    QFETCH(QString, requests);
+    std::vector<std::string> list;
+    for (const QString& a : arguments) list.push_back(a.toStdString());
+    TFMain window(list, Services());
+    // The sequence is not run here; only what the window made of its line.
+    QCOMPARE(window.T_Avvio_Auto.isActive(), sequence);
+    window.T_Avvio_Auto.stop();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(window.Auto_Mode);
+    QCOMPARE(window.Line().Baud_Index, baud_index);
+    const busflash::Command_Line& line = window.Line();
+    const QString got = QString::number(line.Do_Firmware_Write) + QString::number(line.Do_Firmware_Read_Back) +
+                        QString::number(line.Do_Project_Write) + QString::number(line.Do_Project_Read_Back);
+    QCOMPARE(got, requests);
+    QVERIFY(Child<QWidget>(window, "Panel_Auto")->isVisible());
+    QCOMPARE(Rows(window), (QStringList{"Waiting...", "Waiting...", "Waiting..."}));
+    QCOMPARE(Text(window, "L_Version"), QStringLiteral("Ver. 1.002"));
+    if (sequence) {
+      QCOMPARE(window.size(), QSize(402, 162));
+      QVERIFY(!Child<QGroupBox>(window, "GB_Update")->isVisible());
+    } else {
+      // The full layout stays, with the panel over its top part; no port
+      // list and no sequence.
+      QVERIFY(Child<QGroupBox>(window, "GB_Update")->isVisible());
+      QVERIFY(Child<QGroupBox>(window, "GB_Protection")->isVisible());
+      QCOMPARE(Child<QWidget>(window, "Panel_Auto")->geometry().topLeft(), QPoint(0, 0));
+      QCOMPARE(Child<QComboBox>(window, "CB_COMPort_List")->count(), 0);
+      QTest::qWait(400);
+      QVERIFY(!window.Busy());
+      QVERIFY(!window.Sequence_Result().has_value());
+      QCOMPARE(Rows(window), (QStringList{"Waiting...", "Waiting...", "Waiting..."}));
+    }
+  }
+
+  void automatic_rows_data() {
+    QTest::addColumn<QStringList>("sim_options");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<bool>("firmware_missing");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("go_to_application");
+    QTest::addColumn<bool>("project_written");
+
+    QTest::newRow("firmware and project") << QStringList{} << "8" << QStringList{"FW", "FR", "PW", "PR"} << false
+                                          << QStringList{"OK", "OK", "OK"} << true << true;
+    QTest::newRow("project only") << QStringList{} << "8" << QStringList{"NO", "NO", "PW", "PR"} << false
+                                  << QStringList{"OK", "Not Used", "OK"} << true << true;
+    QTest::newRow("firmware file missing") << QStringList{} << "8" << QStringList{"FW", "FR", "PW", "PR"} << true
+                                           << QStringList{"OK", "File Firmware not found", "Waiting..."} << true
+                                           << false;
+    QTest::newRow("firmware read back different")
+        << QStringList{"--readback-flip", "0x8010"} << "8" << QStringList{"FW", "FR", "NO", "NO"} << false
+        << QStringList{"OK", "Error After Read", "Not Used"} << true << false;
+    QTest::newRow("protection rejected") << QStringList{"--protection", "0x1234"} << "8"
+                                         << QStringList{"FW", "FR", "PW", "PR"} << false
+                                         << QStringList{"PROTECTION", "PROTECTION", "PROTECTION"} << false << false;
+    // One try at 250000 bit/s that never counts as found, even though the
+    // converter runs at that rate.
+    QTest::newRow("bit rate index no integer") << QStringList{} << "abc" << QStringList{"FW", "FR", "PW", "PR"}
+                                               << false
+                                               << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"}
+                                               << false << false;
+  }
+
+  void automatic_rows() {
+    QFETCH(QStringList, sim_options);
+    QFETCH(QString, baud);
+    QFETCH(QStringList, codes);
+    QFETCH(bool, firmware_missing);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, go_to_application);
+    QFETCH(bool, project_written);
+    if (firmware_missing) fs::remove(firmware_);
+
+    Simulator sim(root_, sim_options);
+    QVERIFY(!sim.Terminal().empty());
+    terminal_ = sim.Terminal();
+    const std::string baud_text = baud.toStdString();
+    std::vector<std::string> arguments =
+        Arguments(baud_text.c_str(), codes[0].toLatin1().constData(), codes[1].toLatin1().constData(),
+                  codes[2].toLatin1().constData(), codes[3].toLatin1().constData());
+    {
+      TFMain window(arguments, Services());
+      window.show();
+      QTRY_VERIFY_WITH_TIMEOUT(window.Sequence_Result().has_value(), kRunTimeoutMs);
+      QCOMPARE(Rows(window), rows);
+      if (rows == QStringList{"OK", "OK", "OK"}) {
+        QCOMPARE(Child<QProgressBar>(window, "ProgressBar1")->value(), 100);
+        QCOMPARE(Child<QLabel>(window, "LFirm")->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
+      }
+      if (rows[1] == "Error After Read") {
+        QCOMPARE(Child<QLabel>(window, "LFirm")->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+      }
+      QVERIFY2(messages_.errors.isEmpty(), qPrintable(messages_.errors.join('\n')));
+      // The window stays open with its rows.
+      QTest::qWait(100);
+      QVERIFY(window.isVisible());
+    }
+    std::map<std::string, std::string> report = sim.Stop();
+    QCOMPARE(report["go_to_application"], std::string(go_to_application ? "1" : "0"));
+    QCOMPARE(report.count("written project") == 1, project_written);
+    QCOMPARE(report["violations"], std::string("0"));
+    QCOMPARE(Count_Read_Back_Files(root_), 0);
+  }
+
+  void manual_guards_without_connection_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* button : {"BtnSearchDevice", "LbButton1", "LbButton2", "LbButton3", "LbButton4", "LbButton5",
+                               "CreateBin"}) {
+      QTest::newRow(button) << QString::fromLatin1(button);
+    }
+  }
+
+  void manual_guards_without_connection() {
+    QFETCH(QString, button);
+    TFMain window({}, Services());
+    window.show();
+    Child<QLabel>(window, "Label9")->setText(QStringLiteral("---"));
+    messages_.answers = {true};
+    Click(window, button.toLatin1().constData());
+    QCOMPARE(messages_.errors, QStringList{busflash::ui::kNotConnectedText});
+    QVERIFY(messages_.questions.isEmpty());
+    QVERIFY(!window.Busy());
+    QVERIFY(window.Worker() == nullptr);
+    if (button == "LbButton2") QCOMPARE(Text(window, "Label9"), QString());
+  }
+
+  // A converter whose protection word is not accepted: Search Device reads it
+  // by itself, and every button but the protection's own refuses.
+  void manual_guards_with_protection_rejected() {
+    Simulator sim(root_, {"--protection", "0x1234"});
+    terminal_ = sim.Terminal();
+    TFMain window({}, Services());
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QVERIFY(window.Port_Connected);
+    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+    Click(window, "BtnSearchDevice");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+    QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
+    QVERIFY(!window.Protection_Ok);
+
+    messages_.answers = {true, true, true, true};
+    for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
+      messages_.errors.clear();
+      Click(window, button);
+      QCOMPARE(messages_.errors, QStringList{busflash::ui::kProtectionText});
+      QVERIFY(!window.Busy());
+    }
+    QVERIFY(messages_.questions.isEmpty());
+    messages_.errors.clear();
+    Click(window, "LbButton3");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QVERIFY(messages_.errors.isEmpty());
+    QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
+    window.close();
+    QCOMPARE(sim.Stop()["write_requests"], std::string("0"));
+  }
+
+  void manual_session() {
+    Simulator sim(root_, {});
+    terminal_ = sim.Terminal();
+    Write_File(master_ / busflash::ui::kManualFirmwareName, Pattern(1000, 0x33));
+    TFMain window({}, Services());
+    window.show();
+
+    // A second Connect replaces the first worker: with two on the port the
+    // second open would be refused (exclusive access).
+    for (int connect = 0; connect < 2; ++connect) {
+      Click(window, "Btn_Connect");
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+      QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("COM Port Connected"));
+      QVERIFY(window.Port_Connected);
+    }
+
+    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+    Click(window, "BtnSearchDevice");
+    // The search runs off the window's thread: the window still handles
+    // events, and the buttons that would start another operation are off.
+    QCOMPARE(Text(window, "Label7"), QStringLiteral("Searching..."));
+    QVERIFY(window.Busy());
+    QVERIFY(!Child<QPushButton>(window, "BtnSearchDevice")->isEnabled());
+    QVERIFY(!Child<QPushButton>(window, "Btn_Connect")->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(20, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(window.Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+    QCOMPARE(Text(window, "Label8"), QStringLiteral("OK 00000048"));
+    QVERIFY(window.Protection_Ok);
+    QVERIFY(Child<QPushButton>(window, "BtnSearchDevice")->isEnabled());
+
+    // Project header: 250000, 33333 (not in the list), 85.
+    Child<QComboBox>(window, "CB_BR_C1")->setEditText(QStringLiteral("33333"));
+    Child<QLineEdit>(window, "E_ID_Board")->setText(QStringLiteral("85"));
+    Click(window, "LbButton1");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label9"), QString());
+    Child<QComboBox>(window, "CB_BR_C0")->setCurrentIndex(0);
+    Child<QComboBox>(window, "CB_BR_C1")->setCurrentIndex(8);
+    Click(window, "LbButton2");
+    QCOMPARE(Text(window, "Label9"), QStringLiteral("Reading project..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Child<QComboBox>(window, "CB_BR_C0")->currentText(), QStringLiteral("250000"));
+    QCOMPARE(Child<QComboBox>(window, "CB_BR_C1")->currentText(), QStringLiteral("500000"));
+    QCOMPARE(Child<QLineEdit>(window, "E_ID_Board")->text(), QStringLiteral("0x55"));
+    QCOMPARE(Text(window, "Label9"), QStringLiteral("Project error - Error Baud CAN 1 "));
+
+    // A word that is no integer sends nothing.
+    Child<QLineEdit>(window, "E_ID_Board")->setText(QStringLiteral("0x5G"));
+    Click(window, "LbButton1");
+    QVERIFY(!window.Busy());
+
+    // Firmware: No sends nothing; Yes writes, reads back and compares.
+    messages_.answers = {false};
+    Click(window, "LbButton5");
+    QCOMPARE(messages_.questions, QStringList{busflash::ui::kFirmwareQuestion});
+    QVERIFY(!window.Busy());
+    QCOMPARE(Text(window, "Label11"), QString());
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label11"), QStringLiteral("Update Done"));
+    QTRY_VERIFY(!window.T_Auto.isActive());
+    QCOMPARE(Child<QProgressBar>(window, "GPB")->value(), 100);
+    QCOMPARE(Count_Read_Back_Files(root_), 0);
+
+    Click(window, "CreateBin");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Click(window, "Btn_Disconnect");
+    QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Disconnect"));
+    QVERIFY(!window.Port_Connected);
+    QVERIFY(!window.Protection_Ok);
+    QVERIFY(window.Worker() == nullptr);
+    QVERIFY(messages_.errors.isEmpty());
+
+    std::map<std::string, std::string> report = sim.Stop();
+    QCOMPARE(report["firmware_info_written"], std::string("1"));
+    QCOMPARE(report["firmware_end"], std::string("0x000083E8"));
+    QCOMPARE(report["go_to_application"], std::string("1"));
+    QCOMPARE(report["violations"], std::string("0"));
+    const std::string header = Read_File(root_ / "project.dump");
+    QVERIFY(header.size() >= 16);
+    const std::string expected("\x90\xD0\x03\x00\x35\x82\x00\x00\x55\x00\x00\x00\x00\x00\x00\x00", 16);
+    QCOMPARE(header.substr(0, 16), expected);
+  }
+
+  void manual_firmware_file_missing_sends_nothing() {
+    Simulator sim(root_, {});
+    terminal_ = sim.Terminal();
+    TFMain window({}, Services());
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+    Click(window, "BtnSearchDevice");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QVERIFY(window.Protection_Ok);
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label11"), QStringLiteral("Error in Write Firmware"));
+    window.close();
+    std::map<std::string, std::string> report = sim.Stop();
+    QCOMPARE(report["write_requests"], std::string("0"));
+    QCOMPARE(report["firmware_info_written"], std::string("0"));
+  }
+
+  void connect_reports_a_port_that_does_not_open() {
+    terminal_ = (root_ / "no-such-port").string();
+    TFMain window({}, Services());
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Error!!"));
+    QVERIFY(!window.Port_Connected);
+    // The search on a port that did not open shows the port's error.
+    Click(window, "BtnSearchDevice");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(messages_.errors.size(), 1);
+    QVERIFY2(messages_.errors[0].startsWith("Write error (Error: "), qPrintable(messages_.errors[0]));
+  }
+
+  // Closing during a transfer asks; No keeps it running, Yes stops the
+  // worker and then closes.
+  void closing_during_a_transfer() {
+    Write_File(firmware_, Pattern(64 * 1024, 0x11));
+    Simulator sim(root_, {});
+    terminal_ = sim.Terminal();
+    TFMain window(Arguments("8", "FW", "FR", "PW", "PR"), Services());
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "LFirm"), QStringLiteral("Write in Progress..."), kRunTimeoutMs);
+    messages_.answers = {false};
+    QVERIFY(!window.close());
+    QCOMPARE(messages_.questions, QStringList{busflash::ui::kStopQuestion});
+    QTest::qWait(100);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.Busy());
+
+    messages_.answers = {true};
+    QVERIFY(!window.close());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    QVERIFY(!window.Busy());
+    QVERIFY(messages_.errors.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.Log().find("LINK: port closed") != std::string::npos, 5000);
+    std::map<std::string, std::string> report = sim.Stop();
+    QCOMPARE(report["go_to_application"], std::string("0"));
+    QCOMPARE(report.count("written project"), std::size_t{0});
+  }
+};
+
+QTEST_MAIN(Main_Window_Test)
+#include "main_window_test.moc"
