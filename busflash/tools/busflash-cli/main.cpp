@@ -13,6 +13,7 @@
 #include "busflash/auto/command_line.h"
 #include "busflash/auto/status_rows.h"
 #include "common/serial/port_list.h"
+#include "timer_slack.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  busflash::Tighten_Timer_Slack();
   busflash::Auto_Setup setup;
   setup.timing = busflash::Auto_Timing{}.Scaled(parsed->time_scale);
   setup.max_tries = parsed->max_tries;
