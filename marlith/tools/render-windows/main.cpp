@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "common/ui/message_service.h"
@@ -33,10 +34,14 @@ namespace {
 
 using marlith::ui::TFMarlithFirmWare;
 
-// The update is not run while rendering.
-class No_Start final : public marlith::ui::Program_Starter {
+// The updater is not run while rendering; the wait is pictured instead.
+class Picture_Wait final : public marlith::ui::Program_Starter {
  public:
-  std::optional<QString> Start_And_Wait(const QString&, const QStringList&) override { return std::nullopt; }
+  std::function<void()> on_wait;
+  std::optional<QString> Start_And_Wait(const QString&, const QStringList&) override {
+    if (on_wait) on_wait();
+    return std::nullopt;
+  }
 };
 
 void Write_Flag(const QString& file, QColor top, QColor middle, QColor bottom) {
@@ -160,7 +165,8 @@ int main(int argc, char* argv[]) {
   common::ui::Recording_Message_Service messages;
 
   marlith::ui::App_Services services;
-  services.starter = std::make_shared<No_Start>();
+  auto starter = std::make_shared<Picture_Wait>();
+  services.starter = starter;
   services.list_ports = [] {
     return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
                                                   {"/dev/ttyS0", "ttyS0", ""}};
@@ -206,6 +212,11 @@ int main(int argc, char* argv[]) {
   renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
   window.Bytes_SWAP().hide();
   renderer.Save(window.Boot(), "update_dialog.png");
+  starter->on_wait = [&] {
+    if (QWidget* indicator = QApplication::activeModalWidget()) renderer.Save(*indicator, "update_running.png");
+    renderer.Save(window, "main_window_update_running.png");
+  };
+  window.Boot().Btn_UpdateClick();
   window.Boot().hide();
 
   // The main window's settings are not written for a rendering run.

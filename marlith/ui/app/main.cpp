@@ -1,11 +1,13 @@
 // The configurator: prepares the workspace beside the program (or in the
 // user's data folder when installed), then runs the main window.
 #include <QApplication>
+#include <QIcon>
 
 #include "common/ui/message_service.h"
 #include "common/workspace_location.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/main_window.h"
 #include "marlith/workspace/startup.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("marlith"));
   QApplication::setApplicationDisplayName(QStringLiteral("Marlith"));
+  QApplication::setWindowIcon(QIcon(marlith::ui::Draw_Converter_Picture(64)));
 
   marlith::Workspace_State state;
   marlith::Text_Table texts;

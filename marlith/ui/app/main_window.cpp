@@ -390,13 +390,21 @@ void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
   const QString program = Path_Text(command.program);
 
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
-  L_Update_Running_->show();
+  updater_running_ = true;
+  Show_Title_Notes();
   Update_Running_Indicator indicator(owner);
   indicator.show();
   const std::optional<QString> error = services_.starter->Start_And_Wait(program, arguments);
   indicator.hide();
-  L_Update_Running_->hide();
+  updater_running_ = false;
+  Show_Title_Notes();
   if (error) context_.messages.Error(owner, program + QLatin1Char('\n') + *error);
+}
+
+void TFMarlithFirmWare::Show_Title_Notes() {
+  // The running notice takes the update link's line for the time of the wait.
+  LL_Update_->setVisible(newer_version_ && !updater_running_);
+  L_Update_Running_->setVisible(updater_running_);
 }
 
 bool TFMarlithFirmWare::Update_Timer_Allowed() const {
@@ -409,7 +417,8 @@ void TFMarlithFirmWare::Timer_UpdateTimer() {
   version_check_->Check_Version(this, [this](bool newer) {
     check_in_flight_ = false;
     LL_Update_->setText(Text_Of(context_.texts, 19));
-    LL_Update_->setVisible(newer);
+    newer_version_ = newer;
+    Show_Title_Notes();
     Timer_Update_.setInterval(kVersionCheckInterval);
     // The options may have switched the check off while it ran.
     if (Update_Timer_Allowed()) Timer_Update_.start();

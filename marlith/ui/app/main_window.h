@@ -53,8 +53,7 @@ inline constexpr std::chrono::milliseconds kFirstVersionCheck{60000};
 inline constexpr std::chrono::milliseconds kVersionCheckInterval{7200000};
 
 // Shown while the updater runs. The text table has no entry for it.
-inline constexpr const char* kUpdateRunningText =
-    "Update running: the configurator waits until the updater window is closed (at most 150 s).";
+inline constexpr const char* kUpdateRunningText = "Update running: waiting for the updater (at most 150 s)";
 
 class TFMarlithFirmWare : public QWidget {
   Q_OBJECT
@@ -101,12 +100,15 @@ class TFMarlithFirmWare : public QWidget {
   void Build_Controls();
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
+  void Show_Title_Notes();
 
   App_Context context_;
   App_Services services_;
   Version_Check* version_check_ = nullptr;
   QTimer Timer_Update_;
   bool check_in_flight_ = false;
+  bool newer_version_ = false;
+  bool updater_running_ = false;
   bool centred_ = false;
 
   Title_Panel title_;

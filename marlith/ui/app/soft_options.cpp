@@ -165,7 +165,7 @@ TFSoftOptions::TFSoftOptions(App_Context context, Version_Check& version_check, 
   setFixedSize(520, 380);
 
   for (QCheckBox* box : {CB_En_Con_, CB_Update_, CB_Soft_Set_Jump_Table_, CB_DoubleClick_Auto_Size_}) {
-    connect(box, &QCheckBox::toggled, this, &TFSoftOptions::Update_CheckBox);
+    connect(box, &QCheckBox::toggled, this, &TFSoftOptions::CB_En_ConClick);
   }
   connect(Btn_Prev_, &QPushButton::clicked, this, [this] { Btn_NextClick(false); });
   connect(Btn_Next_, &QPushButton::clicked, this, [this] { Btn_NextClick(true); });
@@ -255,6 +255,8 @@ void TFSoftOptions::Update_CheckBox() {
   // request runs at a time.
   Btn_Check_Update_->setEnabled(CB_Update_->isEnabled() && CB_Update_->isChecked() && !check_running_);
 }
+
+void TFSoftOptions::CB_En_ConClick() { Update_CheckBox(); }
 
 void TFSoftOptions::Btn_NextClick(bool forward) {
   const int pages = Lang_Page_Count(static_cast<int>(SL_Languages_.size()));

@@ -32,6 +32,8 @@ class TFSoftOptions : public QDialog {
   void Create_Lang_List();
   void Update_Lang_Page(int num_page);
   void Update_CheckBox();
+  // A click on any of the four check boxes.
+  void CB_En_ConClick();
   // Previous (forward false) or Next (forward true).
   void Btn_NextClick(bool forward);
   // A click on the picture or the name of slot 0..5.

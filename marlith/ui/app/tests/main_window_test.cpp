@@ -266,6 +266,28 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls[0][1], QStringLiteral("9"));
   }
 
+  void Input_Is_Blocked_While_The_Updater_Runs() {
+    Make_Active("Plant");
+    Save_Parameters();
+    bool notice_shown = false;
+    bool blocked_by_own_window = false;
+    starter_->during = [&] {
+      notice_shown = Child<QLabel>(*window_, "L_Update_Running")->isVisible();
+      // An application-modal window of its own, above the update dialog.
+      const QWidget* blocker = QApplication::activeModalWidget();
+      blocked_by_own_window = blocker && !qobject_cast<const TFBoot*>(blocker) &&
+                              blocker->windowModality() == Qt::ApplicationModal;
+    };
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(notice_shown);
+    QVERIFY(blocked_by_own_window);
+    QVERIFY(!Child<QLabel>(*window_, "L_Update_Running")->isVisible());
+  }
+
   void Updater_That_Cannot_Start_Is_Reported_With_The_Reason() {
     Make_Active("Plant");
     Save_Parameters();

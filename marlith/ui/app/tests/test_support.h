@@ -27,8 +27,11 @@ class Recording_Starter final : public Program_Starter {
   std::optional<QString> Start_And_Wait(const QString& program, const QStringList& arguments) override {
     programs << program;
     calls.push_back(arguments);
+    if (during) during();
     return failure;
   }
+  // Runs while the "updater" runs.
+  std::function<void()> during;
   QStringList programs;
   std::vector<QStringList> calls;
   std::optional<QString> failure;

@@ -2,11 +2,14 @@
 // request as sent, the judgement of the answer, redirects, cookies and the
 // time-out; and the main window's timer tick built on it.
 #include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include "marlith/options/version_check.h"
+#include "marlith/ui/app/clickable_label.h"
+#include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/app/version_check.h"
 #include "test_support.h"
 
@@ -116,6 +119,36 @@ class Version_Check_Test : public QObject {
     Fake_Service service;
     Version_Check check(service.Url(), std::chrono::milliseconds(200));
     QCOMPARE(Run_Check(check, 3000), std::optional<bool>(false));
+  }
+
+  void Options_Check_Disables_Its_Button_Until_The_Answer() {
+    Fake_Service service;
+    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000");
+    Workspace workspace;
+    workspace.Start();
+    workspace.state.Enable_Internet = true;
+    workspace.state.Enable_Update = true;
+    App_Services services;
+    services.starter = std::make_shared<Recording_Starter>();
+    services.version_url = service.Url();
+    TFMarlithFirmWare window(workspace.Context(), services, workspace.startup);
+    TFSoftOptions& options = window.Soft_Options();
+    options.show();
+    auto* button = Child<QPushButton>(options, "Btn_Check_Update");
+    auto* result = Child<Clickable_Label>(options, "LL_Check_Update");
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(!button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+    QVERIFY(!result->isHidden());
+    QCOMPARE(result->text(), workspace.Text(314));
+    QVERIFY(result->Is_Link());
+    QCOMPARE(result->textFormat(), Qt::PlainText);
+
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+    QCOMPARE(result->text(), workspace.Text(315));
+    QVERIFY(!result->Is_Link());
   }
 
   void Timer_Tick_Shows_The_Update_Link_And_Waits_Two_Hours() {
