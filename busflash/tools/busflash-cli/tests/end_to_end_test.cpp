@@ -2,7 +2,11 @@
 // pseudo-terminal with every pause scaled down. Checks the simulator's
 // memory and counters afterwards, the rows, the exit codes, and that no
 // read-back file is left behind.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -302,12 +306,29 @@ TEST_F(End_To_End_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
 }
 
 TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
-  const std::string port = Path("no-such-port");
-  Child_Process cli(BUSFLASH_CLI_PATH, {port, "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_},
-                    Path("cli.out"), Path("cli.err"));
-  EXPECT_EQ(cli.Wait(10s), 3);
-  EXPECT_NE(Read_Text_File(Path("cli.err")).find(port + ": no such device"), std::string::npos)
-      << Read_Text_File(Path("cli.err"));
+  // A pseudo-terminal that another program holds locked.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string held_port = ::ptsname(master);
+  const int held = ::open(held_port.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  const std::string missing_port = Path("no-such-port");
+  const std::pair<std::string, std::string> cases[] = {
+      {missing_port, missing_port + ": no such device"},
+      {held_port, held_port + ": busy"},
+  };
+  for (const auto& [port, says] : cases) {
+    Child_Process cli(BUSFLASH_CLI_PATH, {port, "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_},
+                      Path("cli.out"), Path("cli.err"));
+    EXPECT_EQ(cli.Wait(10s), 3) << port;
+    EXPECT_NE(Read_Text_File(Path("cli.err")).find(says), std::string::npos) << Read_Text_File(Path("cli.err"));
+  }
+  ::close(held);
+  ::close(master);
 }
 
 TEST_F(End_To_End_Test, Usage_Errors_And_Help) {
