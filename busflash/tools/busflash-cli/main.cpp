@@ -66,7 +66,7 @@ constexpr const char* kHelp =
     "Exit codes:\n"
     "  0    converter found, protection accepted, every requested step OK\n"
     "  2    usage error, or neither FW nor PW requested\n"
-    "  3    the port did not open or failed before the transfers\n"
+    "  3    the port did not open, or failed outside a transfer\n"
     "  4    converter not found\n"
     "  5    protection word not accepted\n"
     "  6    firmware or project file missing\n"
