@@ -46,11 +46,11 @@ std::string Start_Failure_Text(int started, const std::string& file, std::uint32
 
 Auto_Outcome Outcome_Of(int code) {
   switch (code) {
-    case kCodeFileMissing:
+    case kRowFileMissing:
       return Auto_Outcome::kFileMissing;
-    case kCodeError:
+    case kRowError:
       return Auto_Outcome::kTransferError;
-    case kCodeReadBackError:
+    case kRowReadBackError:
       return Auto_Outcome::kReadBackMismatch;
     default:
       return Auto_Outcome::kSuccess;
@@ -158,12 +158,12 @@ int Auto_Sequence::Read_Back(int area, const std::string& file, std::uint32_t si
   const int started = worker_->Start_File_Read(area, size);
   if (started != kStarted) {
     message = Start_Failure_Text(started, copy, size, area, true);
-    return kCodeError;
+    return kRowError;
   }
   if (area == kFirmwareArea) {
-    Show_Auto_Status(kCodeReady, kCodeReading, rows_.project);
+    Show_Auto_Status(kInitOk, kRowReading, rows_.project);
   } else {
-    Show_Auto_Status(kCodeReady, rows_.firmware, kCodeReading);
+    Show_Auto_Status(kInitOk, rows_.firmware, kRowReading);
   }
   Wait_Operation();
   const Transfer read = Transfer_Outcome(area == kFirmwareArea ? "firmware read-back" : "project read-back");
@@ -172,24 +172,24 @@ int Auto_Sequence::Read_Back(int area, const std::string& file, std::uint32_t si
     // the same.
     Remove_Quietly(copy);
     message = read.message;
-    return kCodeError;
+    return kRowError;
   }
-  return Compare_Files(file, copy) ? kCodeDone : kCodeReadBackError;
+  return Compare_Files(file, copy) ? kRowOk : kRowReadBackError;
 }
 
 int Auto_Sequence::Write_Area(int area, const std::string& file, bool read_back, std::uint32_t& size,
                               std::string& message) {
   auto show = [this, area](int code) {
     if (area == kFirmwareArea) {
-      Show_Auto_Status(kCodeReady, code, rows_.project);
+      Show_Auto_Status(kInitOk, code, rows_.project);
     } else {
-      Show_Auto_Status(kCodeReady, rows_.firmware, code);
+      Show_Auto_Status(kInitOk, rows_.firmware, code);
     }
   };
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    show(kCodeFileMissing);
-    return kCodeFileMissing;
+    show(kRowFileMissing);
+    return kRowFileMissing;
   }
   worker_->File_Name = file;
   size = 0;
@@ -197,28 +197,28 @@ int Auto_Sequence::Write_Area(int area, const std::string& file, bool read_back,
   if (started != kStarted) {
     // Nothing was sent: the row must not end "OK".
     message = Start_Failure_Text(started, file, size, area, false);
-    show(kCodeError);
-    return kCodeError;
+    show(kRowError);
+    return kRowError;
   }
-  show(kCodeWriting);
+  show(kRowWriting);
   Wait_Operation();
   const Transfer written = Transfer_Outcome(area == kFirmwareArea ? "firmware write" : "project write");
   if (!written.done || worker_->Failed) {
     message = written.message;
-    show(kCodeError);
-    return kCodeError;
+    show(kRowError);
+    return kRowError;
   }
-  if (Stopping()) return kCodeError;
+  if (Stopping()) return kRowError;
   Pause(setup_.timing.step_pause);
   if (area == kFirmwareArea) {
     if (common::Status information = Write_Firmware_Information(); !information) {
       message = information.error().message;
-      show(kCodeError);
-      return kCodeError;
+      show(kRowError);
+      return kRowError;
     }
   }
-  if (Stopping()) return kCodeError;
-  const int code = read_back ? Read_Back(area, file, size, message) : kCodeDone;
+  if (Stopping()) return kRowError;
+  const int code = read_back ? Read_Back(area, file, size, message) : kRowOk;
   show(code);
   return code;
 }
@@ -240,8 +240,8 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     return result;
   };
 
-  Show_Auto_Status(kCodeWaiting, line_.Do_Firmware_Write ? kCodeReady : kCodeWaiting,
-                   line_.Do_Project_Write ? kCodeReady : kCodeWaiting);
+  Show_Auto_Status(kInitWaiting, line_.Do_Firmware_Write ? kRowWaiting : kRowNotUsed,
+                   line_.Do_Project_Write ? kRowWaiting : kRowNotUsed);
 
   worker_ = std::make_unique<TUSB_CAN>(line_.Port_Name,
                                        Link_Setup{setup_.port_factory, setup_.clock, setup_.timing.link});
@@ -265,7 +265,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   }
   result.found_index = *found;
   if (*found <= 0) {
-    Show_Auto_Status(kCodeDone, kCodeFirmwareProtection, kCodeProjectProtection);
+    Show_Auto_Status(kInitNotFound, kRowFirmwareProtection, kRowProjectProtection);
     result.outcome = Auto_Outcome::kNotFound;
     return Finish(std::move(result));
   }
@@ -274,10 +274,12 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   bool protection_ok = false;
   if (worker_->Start_Protection_Read() == kStarted) {
     worker_->Wait_Idle(kWaitForever);
-    if (!worker_->Failed) protection_ok = Protection_Accepted(static_cast<std::uint32_t>(worker_->Protection_Word.load()));
+    if (!worker_->Failed) {
+      protection_ok = Protection_Accepted(static_cast<std::uint32_t>(worker_->Protection_Word.load()));
+    }
   }
   if (!protection_ok) {
-    Show_Auto_Status(kCodeWriting, kCodeFirmwareProtection, kCodeProjectProtection);
+    Show_Auto_Status(kInitProtection, kRowFirmwareProtection, kRowProjectProtection);
     if (worker_->Port_Failed()) {
       result.outcome = Auto_Outcome::kPortError;
       result.message = worker_->Port_Error();
@@ -298,7 +300,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     }
   };
 
-  Show_Auto_Status(kCodeReady, rows_.firmware, rows_.project);
+  Show_Auto_Status(kInitOk, rows_.firmware, rows_.project);
   Pause(setup_.timing.step_pause);
 
   std::uint32_t size = 0;
@@ -310,7 +312,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     result.message = message;
   }
   Pause(setup_.timing.step_pause);
-  if (rows_.firmware != kCodeWaiting && rows_.firmware != kCodeDone) {
+  if (rows_.firmware != kRowNotUsed && rows_.firmware != kRowOk) {
     // A firmware that did not arrive intact: back to the application, and
     // the project is not touched.
     go_to_application();
@@ -324,7 +326,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     if (Stopping()) return Finish(stopped());
     result.outcome = Outcome_Of(project);
     result.message = message;
-    if (project == kCodeDone || project == kCodeFileMissing) go_to_application();
+    if (project == kRowOk || project == kRowFileMissing) go_to_application();
   }
   return Finish(std::move(result));
 }

@@ -9,22 +9,27 @@ namespace busflash {
 
 enum class Status_Row { kInit, kFirmware, kProject };
 
-// Row codes the sequence gives; not every code is valid for every row.
-inline constexpr int kCodeWaiting = 0;       // init "Waiting...", others "Not Used"
-inline constexpr int kCodeReady = 1;         // init "OK", others "Waiting..."
-inline constexpr int kCodeDone = 2;          // init "Device Not Found", others "OK"
-inline constexpr int kCodeWriting = 3;       // init "PROTECTION", others "Write in Progress..."
-inline constexpr int kCodeReading = 4;
-inline constexpr int kCodeError = 5;
-inline constexpr int kCodeReadBackError = 6;
-inline constexpr int kCodeFileMissing = 7;
-inline constexpr int kCodeFirmwareProtection = 8;
-inline constexpr int kCodeProjectProtection = 9;
+// Codes of the start row.
+inline constexpr int kInitWaiting = 0;
+inline constexpr int kInitOk = 1;
+inline constexpr int kInitNotFound = 2;
+inline constexpr int kInitProtection = 3;
+// Codes of the firmware and project rows.
+inline constexpr int kRowNotUsed = 0;
+inline constexpr int kRowWaiting = 1;
+inline constexpr int kRowOk = 2;
+inline constexpr int kRowWriting = 3;
+inline constexpr int kRowReading = 4;
+inline constexpr int kRowError = 5;
+inline constexpr int kRowReadBackError = 6;
+inline constexpr int kRowFileMissing = 7;
+inline constexpr int kRowFirmwareProtection = 8;  // firmware row only
+inline constexpr int kRowProjectProtection = 9;   // project row only
 
 struct Status_Rows {
-  int init = kCodeWaiting;
-  int firmware = kCodeWaiting;
-  int project = kCodeWaiting;
+  int init = kInitWaiting;
+  int firmware = kRowNotUsed;
+  int project = kRowNotUsed;
   bool operator==(const Status_Rows&) const = default;
 };
 

@@ -70,7 +70,7 @@ class Auto_Sequence_Test : public ::testing::Test {
       last_rows_ = rows;
     });
     sequence_->On_Progress([this](int position) {
-      if (corrupt_before_project_read_back_ && position == 0 && last_rows_.project == kCodeWriting) {
+      if (corrupt_before_project_read_back_ && position == 0 && last_rows_.project == kRowWriting) {
         // The worker is idle here: the write has ended, the read-back not begun.
         model_->memory[kProjectAddress + 100] ^= 0xFF;
       }
@@ -138,8 +138,8 @@ TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table
   EXPECT_EQ(result.went_to_application, c.go_to_application);
   EXPECT_EQ(model_->Go_To_Application_Count(), c.go_to_application ? 1 : 0);
   EXPECT_EQ(model_->In_Boot_Loader(), !c.go_to_application);
-  EXPECT_EQ(Area_Holds(kFirmwareAddress, firmware_), c.rows.firmware == kCodeDone);
-  EXPECT_EQ(Area_Holds(kProjectAddress, project_), c.rows.project == kCodeDone);
+  EXPECT_EQ(Area_Holds(kFirmwareAddress, firmware_), c.rows.firmware == kRowOk);
+  EXPECT_EQ(Area_Holds(kProjectAddress, project_), c.rows.project == kRowOk);
   EXPECT_TRUE(Read_Back_Files().empty());
 }
 

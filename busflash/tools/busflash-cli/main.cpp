@@ -166,7 +166,7 @@ int Report(const busflash::Auto_Result& result, const busflash::Command_Line& li
       Error_Line("the converter's protection word was not accepted");
       return kExitProtection;
     case Auto_Outcome::kFileMissing:
-      Error_Line(result.rows.firmware == busflash::kCodeFileMissing ? "firmware file not found: " + line.Firmware_File
+      Error_Line(result.rows.firmware == busflash::kRowFileMissing ? "firmware file not found: " + line.Firmware_File
                                                                     : "project file not found: " + line.Project_File);
       return kExitFileMissing;
     case Auto_Outcome::kTransferError:
