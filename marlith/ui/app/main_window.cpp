@@ -158,8 +158,8 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Update_Running_->setText(QLatin1String(kUpdateRunningText));
   L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
   L_Update_Running_->hide();
-  title_.labels->addWidget(LL_Update_);
-  title_.labels->addWidget(L_Update_Running_);
+  Add_Title_Line(title_, LL_Update_);
+  Add_Title_Line(title_, L_Update_Running_);
   Btn_Info_ = Icon_Button(title_.panel, "Btn_Info", "help-about", QStyle::SP_MessageBoxInformation);
   Btn_Opz_ = Icon_Button(title_.panel, "Btn_Opz", "preferences-system", QStyle::SP_FileDialogDetailedView);
   Btn_Close_ = Icon_Button(title_.panel, "Btn_Close", "application-exit", QStyle::SP_DialogCloseButton);

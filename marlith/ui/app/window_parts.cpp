@@ -31,16 +31,23 @@ Title_Panel Make_Title_Panel(QWidget* parent, int height) {
   desc_font.setBold(true);
   strip.L_SW_Desc->setFont(desc_font);
 
+  // The lines sit together in the middle of the strip, whatever its height.
   strip.labels = new QVBoxLayout;
-  strip.labels->setSpacing(0);
+  strip.labels->setSpacing(2);
+  strip.labels->addStretch(1);
   strip.labels->addWidget(strip.L_SW_Code);
   strip.labels->addWidget(strip.L_SW_Desc);
+  strip.labels->addStretch(1);
 
   strip.row = new QHBoxLayout(strip.panel);
   strip.row->setContentsMargins(12, 4, 12, 4);
   strip.row->addLayout(strip.labels);
   strip.row->addStretch(1);
   return strip;
+}
+
+void Add_Title_Line(Title_Panel& strip, QWidget* line) {
+  strip.labels->insertWidget(strip.labels->count() - 1, line);
 }
 
 QLabel* Named_Label(QWidget* parent, const char* name) {

@@ -14,13 +14,16 @@ struct Title_Panel {
   QWidget* panel = nullptr;
   QLabel* L_SW_Code = nullptr;
   QLabel* L_SW_Desc = nullptr;
-  // The column of the two labels, for further lines below them.
+  // The column of the two labels (see Add_Title_Line).
   QVBoxLayout* labels = nullptr;
   // The whole strip, for buttons to the right of the labels.
   QHBoxLayout* row = nullptr;
 };
 
 Title_Panel Make_Title_Panel(QWidget* parent, int height);
+
+// A further line below the two labels.
+void Add_Title_Line(Title_Panel& strip, QWidget* line);
 
 // A plain-text label with the control's name, so tests can find it.
 QLabel* Named_Label(QWidget* parent, const char* name);
