@@ -14,8 +14,10 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("marlith"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Marlith"));
-  QApplication::setWindowIcon(QIcon(marlith::ui::Draw_Converter_Picture(64)));
+  // No display name: the desktop would add it to every window caption.
+  // The installed icon when the desktop has it, else our own drawing.
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("marlith"), QIcon(marlith::ui::Draw_Converter_Picture(64))));
 
   marlith::Workspace_State state;
   marlith::Text_Table texts;
