@@ -8,7 +8,10 @@ build="${1:-build}"
 out="${2:-$build/windows}"
 
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j2 --target marlith-render-windows
+cmake --build "$build" -j2 --target marlith-render-windows busflash-render-windows
 mkdir -p "$out"
 QT_QPA_PLATFORM=offscreen "$build/bin/marlith-render-windows" "$out/marlith"
+# The updater: the manual tool, the automatic panel in several states, and
+# the window started with arguments that request nothing.
+QT_QPA_PLATFORM=offscreen "$build/bin/busflash-render-windows" "$out/busflash"
 echo "Windows rendered into $out"

@@ -75,17 +75,17 @@ int main(int argc, char* argv[]) {
   {
     TFMain automatic(kUpdateArguments, services);
     renderer.Save(automatic, "busflash_auto_start.png");
-    automatic.Show_Auto_Status(busflash::kCodeReady, busflash::kCodeReading, busflash::kCodeReady);
+    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowReading, busflash::kRowWaiting);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(40);
     renderer.Save(automatic, "busflash_auto_reading.png");
-    automatic.Show_Auto_Status(busflash::kCodeReady, busflash::kCodeDone, busflash::kCodeDone);
+    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowOk, busflash::kRowOk);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(100);
     renderer.Save(automatic, "busflash_auto_done.png");
-    automatic.Show_Auto_Status(busflash::kCodeDone, busflash::kCodeFirmwareProtection,
-                               busflash::kCodeProjectProtection);
+    automatic.Show_Auto_Status(busflash::kInitNotFound, busflash::kRowFirmwareProtection,
+                               busflash::kRowProjectProtection);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(0);
     renderer.Save(automatic, "busflash_auto_not_found.png");
-    automatic.Show_Auto_Status(busflash::kCodeReady, busflash::kCodeFileMissing, busflash::kCodeReady);
+    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowFileMissing, busflash::kRowWaiting);
     renderer.Save(automatic, "busflash_auto_file_missing.png");
   }
   {
