@@ -38,7 +38,7 @@ using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QS
 // What the main window reaches outside the program through; tests replace
 // them.
 struct App_Services {
-  std::shared_ptr<Program_Starter> starter;
+  std::shared_ptr<Program_Starter> starter;  // required
   Port_Lister list_ports;
   Save_File_Asker ask_save_file;
   QUrl version_url;
