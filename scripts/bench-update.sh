@@ -62,15 +62,6 @@ rc=0
     >"$work/status" 2>"$work/cli.err"; } 2>"$work/time" || rc=$?
 wait "$reader_pid" || true
 reader_pid=""
-
-# How late a 10 ms pause ends on this machine just now: under load every
-# pause of a block ends late, and that is not the updater's doing. The
-# simulator's stdout stays silent after its first line, so each read waits
-# out its time.
-calibration_start=$EPOCHREALTIME
-for _ in $(seq 50); do read -r -t 0.01 -u 3 _ || true; done
-calibration_end=$EPOCHREALTIME
-
 kill "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=""
@@ -89,8 +80,7 @@ blocks=65
 # acknowledgement; a read block is 2 frames with their 10 ms, 10 ms before
 # the end frame, and two polls after its 16 records. The sequence's own
 # 500 ms pause lies between the write and the read-back.
-awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" \
-    -v late="$(awk -v a="$calibration_start" -v b="$calibration_end" 'BEGIN { print (b - a) / 50 - 0.010 }')" '
+awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" '
   / PROJECT: Write in Progress\.\.\.$/ { write_start = $1 }
   / PROJECT: Read in Progress\.\.\.$/  { read_start = $1 }
   / PROJECT: OK$/                       { read_end = $1 }
@@ -104,6 +94,5 @@ awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" \
     cpu = (t[2] + t[3]) / t[1] * 100
     printf "project write:     %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, write_block, write_floor, write_block / write_floor
     printf "project read-back: %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, read_block, read_floor, read_block / read_floor
-    printf "a 10 ms pause ends about %.2f ms late on this machine now; with that, the floors are %.4f s (21 pauses) and %.4f s (5 pauses)\n", late * 1000, write_floor + 21 * late, read_floor + 5 * late
     printf "busflash-cli CPU:  %.2f s user + %.2f s system over %.2f s wall = %.2f %%   (goal <= 5 %%)\n", t[2], t[3], t[1], cpu
   }' "$work/lines"
