@@ -14,7 +14,7 @@ using Kind = Wire_Event::Kind;
 
 namespace {
 
-// A link whose port is a fake on a virtual clock: the spec's timing runs
+// A link whose port is a fake on a virtual clock: the real timing runs
 // unscaled and instantly.
 class Link : public testing::Test {
  protected:
