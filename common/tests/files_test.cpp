@@ -7,37 +7,18 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/testing/temp_folder.h"
 #include "common/xml_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Files : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("common_files_" + std::to_string(::getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-  fs::path dir_;
-};
+class Files : public common::testing_support::Temp_Folder_Test {};
 
 TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
   const fs::path target = dir_ / "a.xml";
-  Write(target, "old");
+  Write(target, std::string("old"));
   ASSERT_TRUE(common::Write_File_Atomically(target, "new content").ok());
   EXPECT_EQ(Read(target), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
@@ -46,7 +27,7 @@ TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
 TEST_F(Files, FailedWriteKeepsTheOldFileAndSaysWhy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   const fs::path target = dir_ / "a.xml";
-  Write(target, "old");
+  Write(target, std::string("old"));
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   const common::Status s = common::Write_File_Atomically(target, "new");
   ASSERT_FALSE(s.ok());

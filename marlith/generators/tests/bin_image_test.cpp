@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "marlith/model/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Bin_Image_Test : public testing_support::Temp_Folder {
+class Bin_Image_Test : public common::testing_support::Temp_Folder_Test {
  protected:
   common::Result<Bin_Image> Compile() {
     return Compile_Bin(File("ParGen.xml"), File("CAN_Rec_Frames.xml"), File("CAN_Send_Frames.xml"));

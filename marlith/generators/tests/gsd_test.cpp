@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "marlith/model/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-class Gsd_Test : public testing_support::Temp_Folder {
+class Gsd_Test : public common::testing_support::Temp_Folder_Test {
  protected:
   common::Result<bool> Load(GSD_Layout& layout) {
     return Load_GSD_Modules(File("ParGen.xml"), File("CAN_Rec_Frames.xml"), File("CAN_Send_Frames.xml"), layout);

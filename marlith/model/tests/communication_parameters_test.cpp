@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "marlith/model/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-using testing_support::Temp_Folder;
+using common::testing_support::Temp_Folder_Test;
 
 Text_Table English() {
   Text_Table texts;
@@ -56,7 +56,7 @@ TEST(Can_Baudrate, CodesOutsideTheListMeanTheFastestRateAndNoEntry) {
   }
 }
 
-class Par_Gen_File : public Temp_Folder {};
+class Par_Gen_File : public Temp_Folder_Test {};
 
 TEST_F(Par_Gen_File, MissingFileGivesTheDefaults) {
   const auto read = Read_Communication_Parameters(File("ParGen.xml"));
@@ -79,7 +79,7 @@ struct Read_Case {
 
 void PrintTo(const Read_Case& c, std::ostream* os) { *os << c.document; }
 
-class Par_Gen_Read : public Temp_Folder, public ::testing::WithParamInterface<Read_Case> {};
+class Par_Gen_Read : public Temp_Folder_Test, public ::testing::WithParamInterface<Read_Case> {};
 
 TEST_P(Par_Gen_Read, EachValueIsReadOnItsOwn) {
   const auto read = Read_Communication_Parameters(Write("ParGen.xml", GetParam().document));

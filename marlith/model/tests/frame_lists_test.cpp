@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "marlith/model/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-using testing_support::Temp_Folder;
+using common::testing_support::Temp_Folder_Test;
 
 const Text_Table& English() {
   static const Text_Table texts = [] {
@@ -161,7 +161,7 @@ TEST(Frame_Check, DuplicateIdentifiersPass) {
   EXPECT_FALSE(Controllo_dati(list, English()).has_value());
 }
 
-class Frame_Files : public Temp_Folder {};
+class Frame_Files : public Temp_Folder_Test {};
 
 TEST_F(Frame_Files, ReceiveWriterStopsAtTheFirstBlankCobidAndKeepsTextsAsTyped) {
   Receive_List list{};

@@ -1,29 +1,29 @@
 #include <gtest/gtest.h>
 
 #include "marlith/options/language_list.h"
-#include "marlith/workspace/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-class Language_List : public Temp_Folder_Test {
+class Language_List : public common::testing_support::Temp_Folder_Test {
  protected:
   void Add(std::initializer_list<const char*> names) {
-    for (const char* name : names) Write(root_ / name, "");
+    for (const char* name : names) Write(dir_ / name, "");
   }
 };
 
 TEST_F(Language_List, PlainLngFilesSortedWithoutCase) {
   Add({"italiano.lng", "English.lng", "Deutsch.lng", "notes.txt", "Dansk.LNG", "flag.bmp"});
-  std::filesystem::create_directories(root_ / "Folder.lng");
+  std::filesystem::create_directories(dir_ / "Folder.lng");
   const std::vector<std::string> expected = {"Deutsch.lng", "English.lng", "italiano.lng"};
-  EXPECT_EQ(Create_Lang_List(root_), expected);
-  EXPECT_TRUE(Create_Lang_List(root_ / "missing").empty());
+  EXPECT_EQ(Create_Lang_List(dir_), expected);
+  EXPECT_TRUE(Create_Lang_List(dir_ / "missing").empty());
 }
 
 TEST_F(Language_List, SevenFilesMakeTwoPages) {
   Add({"A.lng", "B.lng", "C.lng", "D.lng", "E.lng", "F.lng", "G.lng"});
-  const auto list = Create_Lang_List(root_);
+  const auto list = Create_Lang_List(dir_);
   const Lang_Page first = Update_Lang_Page(list, 1);
   EXPECT_EQ(first.pages, 2);
   EXPECT_FALSE(first.prev_visible);
@@ -46,7 +46,7 @@ TEST_F(Language_List, SevenFilesMakeTwoPages) {
 
 TEST_F(Language_List, SixFilesMakeOnePageWithoutButtons) {
   Add({"A.lng", "B.lng", "C.lng", "D.lng", "E.lng", "F.lng"});
-  const Lang_Page page = Update_Lang_Page(Create_Lang_List(root_), 1);
+  const Lang_Page page = Update_Lang_Page(Create_Lang_List(dir_), 1);
   EXPECT_EQ(page.pages, 1);
   EXPECT_FALSE(page.prev_visible);
   EXPECT_FALSE(page.next_visible);
@@ -54,17 +54,17 @@ TEST_F(Language_List, SixFilesMakeOnePageWithoutButtons) {
 }
 
 TEST_F(Language_List, NoFilesShowPageOneOfZero) {
-  const Lang_Page page = Update_Lang_Page(Create_Lang_List(root_), 1);
+  const Lang_Page page = Update_Lang_Page(Create_Lang_List(dir_), 1);
   EXPECT_EQ(page.pages, 0);
   EXPECT_TRUE(page.names.empty());
 }
 
 TEST_F(Language_List, FlagFallsBackToTheCommonPicture) {
-  EXPECT_TRUE(Flag_Picture(root_, "Deutsch").empty());
+  EXPECT_TRUE(Flag_Picture(dir_, "Deutsch").empty());
   Add({"DefaultFlag.bmp"});
-  EXPECT_EQ(Flag_Picture(root_, "Deutsch"), root_ / "DefaultFlag.bmp");
+  EXPECT_EQ(Flag_Picture(dir_, "Deutsch"), dir_ / "DefaultFlag.bmp");
   Add({"Deutsch.bmp"});
-  EXPECT_EQ(Flag_Picture(root_, "Deutsch"), root_ / "Deutsch.bmp");
+  EXPECT_EQ(Flag_Picture(dir_, "Deutsch"), dir_ / "Deutsch.bmp");
 }
 
 TEST(Language_Question, JoinsTheTextsWithoutSeparators) {

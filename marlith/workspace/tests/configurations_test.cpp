@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "marlith/workspace/configurations.h"
-#include "marlith/workspace/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-class Configurations : public Temp_Folder_Test {
+class Configurations : public common::testing_support::Temp_Folder_Test {
  protected:
   void SetUp() override {
-    Temp_Folder_Test::SetUp();
-    Set_Workspace_Folders(state_, root_);
+    common::testing_support::Temp_Folder_Test::SetUp();
+    Set_Workspace_Folders(state_, dir_);
     std::filesystem::create_directories(state_.Dir_Projects);
   }
   Workspace_State state_;
@@ -63,7 +63,7 @@ TEST_F(Configurations, ListingKeepsFoldersOnlySortedWithoutCase) {
   Write(state_.Dir_Projects / "a_file", "x");
   const std::vector<std::string> expected = {"Alpha", "alpha", "beta", "Beta2", "gamma"};
   EXPECT_EQ(Load_Existing_Configuration(state_.Dir_Projects), expected);
-  EXPECT_TRUE(Load_Existing_Configuration(root_ / "nowhere").empty());
+  EXPECT_TRUE(Load_Existing_Configuration(dir_ / "nowhere").empty());
 }
 
 TEST(Search_Open_Conf, ExactMatchFirstThenFolded) {

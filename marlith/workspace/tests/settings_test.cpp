@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "marlith/workspace/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "marlith/workspace/workspace_state.h"
 
 namespace marlith {
 namespace {
 
-class Settings : public Temp_Folder_Test {
+class Settings : public common::testing_support::Temp_Folder_Test {
  protected:
   Workspace_State Read_From(const std::string& bytes) {
     Workspace_State state;
-    Set_Workspace_Folders(state, root_);
+    Set_Workspace_Folders(state, dir_);
     Write(Settings_File(state), bytes);
     Read_Settings(state);
     return state;
@@ -19,7 +19,7 @@ class Settings : public Temp_Folder_Test {
 
 TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
   Workspace_State state;
-  Set_Workspace_Folders(state, root_);
+  Set_Workspace_Folders(state, dir_);
   state.Name_Project = "Demo & <1>";
   state.Last_IP_Address = "10.0.0.1";
   state.Selected_Language = "Deutsch";
@@ -28,7 +28,7 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
   state.Enable_Jump_Field_Tables = true;
   state.Double_Click_Auto_Size = true;
   ASSERT_TRUE(Save_Setting(state).ok());
-  EXPECT_EQ(Read(root_ / "Marlith.xml"),
+  EXPECT_EQ(Read(dir_ / "Marlith.xml"),
             "<Conf_Settings><lastproj><projectname>Demo &amp; &lt;1&gt;</projectname></lastproj>"
             "<lastipadd><ipaddress>10.0.0.1</ipaddress></lastipadd>"
             "<lastlang><language>Deutsch</language></lastlang>"
@@ -37,7 +37,7 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
             "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
 
   Workspace_State back;
-  Set_Workspace_Folders(back, root_);
+  Set_Workspace_Folders(back, dir_);
   Read_Settings(back);
   EXPECT_EQ(back.Name_Project, state.Name_Project);
   EXPECT_EQ(back.Last_IP_Address, "10.0.0.1");
@@ -50,12 +50,12 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
 
 TEST_F(Settings, EmptyNameIsWrittenAsEmptyElement) {
   Workspace_State state;
-  Set_Workspace_Folders(state, root_);
+  Set_Workspace_Folders(state, dir_);
   ASSERT_TRUE(Save_Setting(state).ok());
-  const std::string text = Read(root_ / "Marlith.xml");
+  const std::string text = Read(dir_ / "Marlith.xml");
   EXPECT_EQ(text.rfind("<Conf_Settings><lastproj><projectname", 0), 0u) << text;
   Workspace_State back;
-  Set_Workspace_Folders(back, root_);
+  Set_Workspace_Folders(back, dir_);
   back.Name_Project = "stale";
   Read_Settings(back);
   EXPECT_EQ(back.Name_Project, "");
@@ -128,7 +128,7 @@ TEST_F(Settings, RewriteKeepsOnlyTheKnownElements) {
   Workspace_State state = Read_From(
       "<Conf_Settings><extra>x</extra><lastproj><projectname>A</projectname><more/></lastproj></Conf_Settings>");
   ASSERT_TRUE(Save_Setting(state).ok());
-  const std::string text = Read(root_ / "Marlith.xml");
+  const std::string text = Read(dir_ / "Marlith.xml");
   EXPECT_EQ(text.find("extra"), std::string::npos);
   EXPECT_EQ(text.find("more"), std::string::npos);
   EXPECT_NE(text.find("<projectname>A</projectname>"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(Settings, RewriteKeepsOnlyTheKnownElements) {
 
 TEST_F(Settings, FailedWriteReportsAndKeepsTheOldFile) {
   Workspace_State state;
-  Set_Workspace_Folders(state, root_ / "missing_folder");
+  Set_Workspace_Folders(state, dir_ / "missing_folder");
   const common::Status status = Save_Setting(state);
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().message.find("Marlith.xml"), std::string::npos);

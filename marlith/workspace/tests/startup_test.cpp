@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "marlith/workspace/startup.h"
-#include "marlith/workspace/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace marlith {
 namespace {
 
-class Startup : public Temp_Folder_Test {
+class Startup : public common::testing_support::Temp_Folder_Test {
  protected:
   Startup_Result Start(const std::filesystem::path& shared = {}) {
-    return Run_Startup_In(state_, table_, root_, root_ / "bin", shared);
+    return Run_Startup_In(state_, table_, dir_, dir_ / "bin", shared);
   }
   Workspace_State state_;
   Text_Table table_;
@@ -17,9 +17,9 @@ class Startup : public Temp_Folder_Test {
 
 TEST_F(Startup, FirstStartInAnEmptyFolder) {
   const Startup_Result result = Start();
-  EXPECT_TRUE(std::filesystem::is_directory(root_ / "MASTER"));
-  EXPECT_TRUE(std::filesystem::is_directory(root_ / "PROJECTS"));
-  EXPECT_TRUE(std::filesystem::is_directory(root_ / "LANGUAGE"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "MASTER"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "PROJECTS"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "LANGUAGE"));
   EXPECT_FALSE(result.update_timer_enabled);
   EXPECT_EQ(state_.Last_IP_Address, "192.168.2.205");
   EXPECT_EQ(state_.Selected_Language, "English");
@@ -31,10 +31,10 @@ TEST_F(Startup, FirstStartInAnEmptyFolder) {
   EXPECT_EQ(state_.SW_Code, "SW52830");
   EXPECT_EQ(table_[9], "None Configuration Opened ");
   EXPECT_EQ(table_[1922], "CHANGE");
-  EXPECT_EQ((state_.executable_folder).generic_string(), (root_ / "bin").generic_string());
+  EXPECT_EQ((state_.executable_folder).generic_string(), (dir_ / "bin").generic_string());
 
   ASSERT_TRUE(Save_Setting(state_).ok());
-  EXPECT_EQ(Read(root_ / "Marlith.xml"),
+  EXPECT_EQ(Read(dir_ / "Marlith.xml"),
             "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress>"
             "</lastipadd><lastlang><language>English</language></lastlang><lastinternet>"
             "<enable_internet>0</enable_internet><enable_update>0</enable_update>"
@@ -43,23 +43,23 @@ TEST_F(Startup, FirstStartInAnEmptyFolder) {
 }
 
 TEST_F(Startup, RemembersAnExistingConfigurationAndTheLanguage) {
-  std::filesystem::create_directories(root_ / "PROJECTS" / "Plant A" / "bin");
-  std::filesystem::create_directories(root_ / "LANGUAGE");
-  Write(root_ / "LANGUAGE" / "Italiano.lng", "STR0015 = Nuova Configurazione\n");
-  Write(root_ / "Marlith.xml",
+  std::filesystem::create_directories(dir_ / "PROJECTS" / "Plant A" / "bin");
+  std::filesystem::create_directories(dir_ / "LANGUAGE");
+  Write(dir_ / "LANGUAGE" / "Italiano.lng", "STR0015 = Nuova Configurazione\n");
+  Write(dir_ / "Marlith.xml",
         "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj><lastlang><language>Italiano"
         "</language></lastlang><lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
         "</lastinternet></Conf_Settings>");
   const Startup_Result result = Start();
   EXPECT_TRUE(result.update_timer_enabled);
   EXPECT_TRUE(Is_Active(state_));
-  EXPECT_EQ(state_.File_ParGen, root_ / "PROJECTS" / "Plant A" / "ParGen.xml");
+  EXPECT_EQ(state_.File_ParGen, dir_ / "PROJECTS" / "Plant A" / "ParGen.xml");
   EXPECT_EQ(state_.Selected_Language, "Italiano");
   EXPECT_EQ(table_[15], "Nuova Configurazione");
 }
 
 TEST_F(Startup, RememberedConfigurationWhoseFolderIsGone) {
-  Write(root_ / "Marlith.xml",
+  Write(dir_ / "Marlith.xml",
         "<Conf_Settings><lastproj><projectname>Gone</projectname></lastproj><lastlang><language></language>"
         "</lastlang><lastinternet><enable_update>1</enable_update></lastinternet></Conf_Settings>");
   const Startup_Result result = Start();
@@ -69,18 +69,18 @@ TEST_F(Startup, RememberedConfigurationWhoseFolderIsGone) {
   EXPECT_EQ(state_.Name_Project, "Gone");
   EXPECT_EQ(state_.Selected_Language, "English");
   ASSERT_TRUE(Save_Setting(state_).ok());
-  const std::string text = Read(root_ / "Marlith.xml");
+  const std::string text = Read(dir_ / "Marlith.xml");
   EXPECT_NE(text.find("<projectname>Gone</projectname>"), std::string::npos);
   EXPECT_NE(text.find("<language>English</language>"), std::string::npos);
 }
 
 TEST_F(Startup, NewLanguageFolderIsFilledWithoutOverwriting) {
-  const std::filesystem::path shared = root_ / "share" / "LANGUAGE";
+  const std::filesystem::path shared = dir_ / "share" / "LANGUAGE";
   std::filesystem::create_directories(shared);
   Write(shared / "Deutsch.lng", "STR0015 = Neu\n");
   Write(shared / "English.lng", "STR0015 = shipped\n");
-  const std::filesystem::path workspace = root_ / "data" / "marlith";
-  Run_Startup_In(state_, table_, workspace, root_ / "bin", shared);
+  const std::filesystem::path workspace = dir_ / "data" / "marlith";
+  Run_Startup_In(state_, table_, workspace, dir_ / "bin", shared);
   EXPECT_EQ(Read(workspace / "LANGUAGE" / "Deutsch.lng"), "STR0015 = Neu\n");
   EXPECT_EQ(table_[15], "shipped");
 
@@ -88,16 +88,16 @@ TEST_F(Startup, NewLanguageFolderIsFilledWithoutOverwriting) {
   // removed is not forced back.
   Write(workspace / "LANGUAGE" / "English.lng", "STR0015 = mine\n");
   std::filesystem::remove(workspace / "LANGUAGE" / "Deutsch.lng");
-  Run_Startup_In(state_, table_, workspace, root_ / "bin", shared);
+  Run_Startup_In(state_, table_, workspace, dir_ / "bin", shared);
   EXPECT_EQ(table_[15], "mine");
   EXPECT_FALSE(std::filesystem::exists(workspace / "LANGUAGE" / "Deutsch.lng"));
 }
 
 TEST_F(Startup, PortableFolderKeepsTheWorkspaceBesideTheProgram) {
-  const Startup_Result result = Run_Startup(state_, table_, root_);
+  const Startup_Result result = Run_Startup(state_, table_, dir_);
   EXPECT_FALSE(result.update_timer_enabled);
-  EXPECT_EQ(state_.Dir_Program, root_);
-  EXPECT_TRUE(std::filesystem::is_directory(root_ / "PROJECTS"));
+  EXPECT_EQ(state_.Dir_Program, dir_);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "PROJECTS"));
 }
 
 }  // namespace
