@@ -24,15 +24,16 @@ TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(Files, FailedWriteKeepsTheOldFileAndSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  const fs::path target = dir_ / "a.xml";
-  Write(target, std::string("old"));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(Files, FailedReplaceKeepsWhatWasThereAndLeavesNoTemporary) {
+  // A folder in the way makes the final rename fail, as a full disk or a
+  // read-only folder would make an earlier step fail.
+  const fs::path target = dir_ / "bank1.bin";
+  fs::create_directories(target / "inside");
   const common::Status s = common::Write_File_Atomically(target, "new");
   ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.error().message.find("Permission denied"), std::string::npos);
-  EXPECT_EQ(Read(target), "old");
+  EXPECT_NE(s.error().message.find(target.string()), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Files, MissingFolderIsAnError) {
