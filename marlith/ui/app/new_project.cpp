@@ -66,11 +66,11 @@ void TFNew_Project::Set_Lang() {
   setWindowTitle(Text_Of(texts, 100));
   title_.L_SW_Desc->setText(Text_Of(texts, 101));
   Label1_->setText(Text_Of(texts, 102));
-  E_New_Proj_->setToolTip(Text_Of(texts, 108));
+  E_New_Proj_->setToolTip(Hint_Of(texts, 108));
   Btn_OK_->setText(Text_Of(texts, 103));
-  Btn_OK_->setToolTip(Text_Of(texts, 109));
+  Btn_OK_->setToolTip(Hint_Of(texts, 109));
   Btn_Cancel_->setText(Text_Of(texts, 104));
-  Btn_Cancel_->setToolTip(Text_Of(texts, 110));
+  Btn_Cancel_->setToolTip(Hint_Of(texts, 110));
 }
 
 void TFNew_Project::FormShow() {

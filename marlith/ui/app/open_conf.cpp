@@ -64,11 +64,11 @@ void TFOpenConf::Set_Lang() {
   setWindowTitle(Text_Of(texts, 200));
   title_.L_SW_Desc->setText(Text_Of(texts, 201));
   Label1_->setText(Text_Of(texts, 202));
-  ListBox1_->setToolTip(Text_Of(texts, 205));
+  ListBox1_->setToolTip(Hint_Of(texts, 205));
   Btn_OK_->setText(Text_Of(texts, 203));
-  Btn_OK_->setToolTip(Text_Of(texts, 206));
+  Btn_OK_->setToolTip(Hint_Of(texts, 206));
   Btn_Cancel_->setText(Text_Of(texts, 204));
-  Btn_Cancel_->setToolTip(Text_Of(texts, 207));
+  Btn_Cancel_->setToolTip(Hint_Of(texts, 207));
 }
 
 void TFOpenConf::FormShow() {

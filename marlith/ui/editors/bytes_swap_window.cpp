@@ -109,8 +109,8 @@ void TFCAN_Bytes_SWAP::Set_Lang() {
   L_SW_Desc->setText(Text_Of(texts_, 1901));
   Btn_OK->setText(Text_Of(texts_, 1902));
   Btn_Cancel->setText(Text_Of(texts_, 1903));
-  Btn_OK->setToolTip(Text_Of(texts_, 1904));
-  Btn_Cancel->setToolTip(Text_Of(texts_, 1905));
+  Btn_OK->setToolTip(Hint_Of(texts_, 1904));
+  Btn_Cancel->setToolTip(Hint_Of(texts_, 1905));
   Label17->setText(Text_Of(texts_, 1906));
   for (int byte = 1; byte <= kSwapBytes; ++byte) {
     const auto column = static_cast<std::size_t>(byte - 1);

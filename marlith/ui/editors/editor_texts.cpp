@@ -1,5 +1,7 @@
 #include "marlith/ui/editors/editor_texts.h"
 
+#include <QTextDocument>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,14 @@ QString To_Q(const std::string& text) { return QString::fromStdString(text); }
 std::string From_Q(const QString& text) { return text.toStdString(); }
 
 QString Text_Of(const Text_Table& texts, int index) { return To_Q(texts[index]); }
+
+QString Hint_Of(const Text_Table& texts, int index) {
+  const QString text = Text_Of(texts, index);
+  // Qt renders a tool tip as rich text when it merely looks like markup; an
+  // escaped paragraph shows the characters as they are.
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 QLabel* Plain_Label(QWidget* parent) {
   auto* label = new QLabel(parent);

@@ -16,6 +16,9 @@ namespace marlith::ui {
 QString To_Q(const std::string& text);
 std::string From_Q(const QString& text);
 QString Text_Of(const Text_Table& texts, int index);
+// A hint (tool tip) of the text table, shown as plain text even when a
+// language file puts something that looks like markup into it.
+QString Hint_Of(const Text_Table& texts, int index);
 
 // Labels that may carry language-file or configuration text are never
 // interpreted as rich text.

@@ -184,13 +184,13 @@ void Frame_Table_Window::Set_Lang() {
                                             Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     buttons[i]->setText(Text_Of(texts_, first + kButtonCaptionText + static_cast<int>(i)));
-    buttons[i]->setToolTip(Text_Of(texts_, first + kButtonHintText + static_cast<int>(i)));
+    buttons[i]->setToolTip(Hint_Of(texts_, first + kButtonHintText + static_cast<int>(i)));
   }
   hints_.clear();
   for (std::size_t column = 0; column < kind_.columns.size(); ++column) {
     const Column_Description& description = kind_.columns[column];
     model_.Set_Header(static_cast<int>(column), texts_[description.header_text]);
-    if (column >= 1) hints_.push_back(Text_Of(texts_, description.hint_text));
+    if (column >= 1) hints_.push_back(Hint_Of(texts_, description.hint_text));
   }
   model_.Set_Hints(hints_);
   if (ACG->Corner()) ACG->Corner()->update();

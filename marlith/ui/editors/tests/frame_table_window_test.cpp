@@ -469,6 +469,14 @@ void Frame_Table_Window_Test::language_change_recaptions_headers_and_hints() {
   QCOMPARE(model.Table().At(0, 0), std::string("Nr"));
   QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dimensione"));
   QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("Lunghezza da 1 a 8"));
+  // A hint that looks like markup is shown as the characters it holds.
+  setup.texts.Set(1827, "<b>1..8</b>");
+  setup.texts.Set(1811, "<i>Delete</i>");
+  setup.transmit.Set_Lang();
+  QVERIFY(model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().contains("&lt;b&gt;1..8&lt;/b&gt;"));
+  QVERIFY(setup.transmit.Btn_DelRow->toolTip().contains("&lt;i&gt;Delete&lt;/i&gt;"));
+  setup.texts.Set(1827, "Lunghezza da 1 a 8");
+  setup.transmit.Set_Lang();
   QCOMPARE(setup.transmit.Hint_TransmitCAN().size(), 8);
   QCOMPARE(setup.transmit.Hint_TransmitCAN().back(), QString("Descrizione"));
   QCOMPARE(Row_Of(setup.transmit, 1), kTransmitRow);
