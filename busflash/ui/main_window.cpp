@@ -505,12 +505,22 @@ void TFMain::Apply_Protection(bool failed, std::int32_t word) {
   }
 }
 
+bool TFMain::Connected() {
+  if (Port_Connected && worker_) return true;
+  services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
+  return false;
+}
+
+bool TFMain::Connected_And_Protected() {
+  if (!Connected()) return false;
+  if (Protection_Ok) return true;
+  services_.messages->Error(this, QString::fromLatin1(kProtectionText));
+  return false;
+}
+
 void TFMain::LbButton3Click() {
   if (Busy()) return;
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
+  if (!Connected()) return;
   TUSB_CAN* worker = worker_.get();
   auto started = std::make_shared<bool>(false);
   Run_Job(
@@ -525,10 +535,7 @@ void TFMain::LbButton3Click() {
 
 void TFMain::LbButton4Click() {
   if (Busy()) return;
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
+  if (!Connected()) return;
   const std::optional<std::int32_t> value = common::Parse_Int32(From_Q(E_Protection_->text()));
   if (!value) return;
   TUSB_CAN* worker = worker_.get();
@@ -546,14 +553,7 @@ void TFMain::LbButton4Click() {
 
 void TFMain::LbButton1Click() {
   if (Busy()) return;
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
-  if (!Protection_Ok) {
-    services_.messages->Error(this, QString::fromLatin1(kProtectionText));
-    return;
-  }
+  if (!Connected_And_Protected()) return;
   Label9_->clear();
   const std::optional<std::int32_t> can0 = common::Parse_Int32(From_Q(CB_BR_C0_->currentText()));
   const std::optional<std::int32_t> can1 = common::Parse_Int32(From_Q(CB_BR_C1_->currentText()));
@@ -575,14 +575,7 @@ void TFMain::LbButton1Click() {
 void TFMain::LbButton2Click() {
   if (Busy()) return;
   Label9_->clear();
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
-  if (!Protection_Ok) {
-    services_.messages->Error(this, QString::fromLatin1(kProtectionText));
-    return;
-  }
+  if (!Connected_And_Protected()) return;
   Label9_->setText(QStringLiteral("Reading project..."));
   TUSB_CAN* worker = worker_.get();
   auto started = std::make_shared<bool>(false);
@@ -619,14 +612,7 @@ void TFMain::LbButton2Click() {
 
 void TFMain::CreateBinClick() {
   if (Busy()) return;
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
-  if (!Protection_Ok) {
-    services_.messages->Error(this, QString::fromLatin1(kProtectionText));
-    return;
-  }
+  if (!Connected_And_Protected()) return;
   TUSB_CAN* worker = worker_.get();
   auto sent = std::make_shared<common::Status>();
   Run_Job([worker, sent] { *sent = worker->Go_To_Application(); },
@@ -645,14 +631,7 @@ void TFMain::Show_Firmware_Status(const QString& text, bool start_progress) {
 
 void TFMain::LbButton5Click() {
   if (Busy()) return;
-  if (!Port_Connected || !worker_) {
-    services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
-    return;
-  }
-  if (!Protection_Ok) {
-    services_.messages->Error(this, QString::fromLatin1(kProtectionText));
-    return;
-  }
+  if (!Connected_And_Protected()) return;
   if (!services_.messages->Ask(this, QString::fromLatin1(kFirmwareQuestion))) return;
 
   const std::filesystem::path firmware = services_.master_folder / kManualFirmwareName;

@@ -102,6 +102,10 @@ class TFMain : public QWidget {
   const Command_Line& Line() const { return line_; }
   // An operation with the converter is running (the buttons are disabled).
   bool Busy() const { return jobs_.Busy(); }
+  // The guards of the operation buttons: each shows its error box and
+  // answers false when the operation may not run.
+  bool Connected();
+  bool Connected_And_Protected();
   // The automatic sequence has run to its end; its result.
   const std::optional<Auto_Result>& Sequence_Result() const { return sequence_result_; }
   // The worker of the manual mode; empty until Connect.

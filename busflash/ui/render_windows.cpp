@@ -11,6 +11,7 @@
 
 #include "busflash/ui/main_window.h"
 #include "common/ui/message_service.h"
+#include "common/ui/window_renderer.h"
 
 namespace {
 
@@ -20,45 +21,18 @@ const std::vector<std::string> kUpdateArguments = {
     "ttyUSB0", "0", "FW", "FR", "PW", "PR", "/home/user/.local/share/marlith/MASTER/firmware.sim",
     "/home/user/.local/share/marlith/PROJECTS/Line_1/bin/bank1.bin"};
 
-class Renderer {
- public:
-  explicit Renderer(QDir out) : out_(std::move(out)) {}
-
-  void Save(TFMain& window, const char* file_name) {
-    // The sequence is not run while rendering.
-    window.T_Avvio_Auto.stop();
-    window.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    const QString path = out_.filePath(QLatin1String(file_name));
-    if (!window.grab().save(path)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-      failed_ = true;
-    } else {
-      std::printf("%s\n", qPrintable(path));
-    }
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  QDir out_;
-  bool failed_ = false;
-};
+// The sequence is not started while a window is pictured.
+void Save(common::ui::Window_Renderer& renderer, TFMain& window, const char* file_name) {
+  window.T_Avvio_Auto.stop();
+  renderer.Save(window, file_name);
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: busflash-render-windows OUTPUT_FOLDER\n");
-    return 2;
-  }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(out.path())) {
-    std::fprintf(stderr, "cannot create %s\n", argv[1]);
-    return 1;
-  }
+  common::ui::Window_Renderer renderer;
+  if (!renderer.Open(argc, argv, "busflash-render-windows")) return renderer.Exit_Code();
   common::ui::Recording_Message_Service messages;
   busflash::ui::Window_Services services;
   services.messages = &messages;
@@ -66,31 +40,30 @@ int main(int argc, char* argv[]) {
     return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
                                                   {"/dev/ttyS0", "ttyS0", ""}};
   };
-  Renderer renderer(out);
 
   {
     TFMain manual({}, services);
-    renderer.Save(manual, "busflash_manual.png");
+    Save(renderer, manual, "busflash_manual.png");
   }
   {
     TFMain automatic(kUpdateArguments, services);
-    renderer.Save(automatic, "busflash_auto_start.png");
+    Save(renderer, automatic, "busflash_auto_start.png");
     automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowReading, busflash::kRowWaiting);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(40);
-    renderer.Save(automatic, "busflash_auto_reading.png");
+    Save(renderer, automatic, "busflash_auto_reading.png");
     automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowOk, busflash::kRowOk);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(100);
-    renderer.Save(automatic, "busflash_auto_done.png");
+    Save(renderer, automatic, "busflash_auto_done.png");
     automatic.Show_Auto_Status(busflash::kInitNotFound, busflash::kRowFirmwareProtection,
                                busflash::kRowProjectProtection);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(0);
-    renderer.Save(automatic, "busflash_auto_not_found.png");
+    Save(renderer, automatic, "busflash_auto_not_found.png");
     automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowFileMissing, busflash::kRowWaiting);
-    renderer.Save(automatic, "busflash_auto_file_missing.png");
+    Save(renderer, automatic, "busflash_auto_file_missing.png");
   }
   {
     TFMain nothing({"ttyUSB0", "0", "NO", "NO", "NO", "NO", "", ""}, services);
-    renderer.Save(nothing, "busflash_nothing_requested.png");
+    Save(renderer, nothing, "busflash_nothing_requested.png");
   }
-  return renderer.failed() ? 1 : 0;
+  return renderer.Exit_Code();
 }

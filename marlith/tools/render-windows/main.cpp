@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "common/ui/message_service.h"
+#include "common/ui/window_renderer.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/ui/app/about_window.h"
@@ -113,43 +114,13 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
   static_cast<void>(marlith::Write_Transmit_Frames(state.File_CAN_Send_Frames, transmit));
 }
 
-class Renderer {
- public:
-  explicit Renderer(QDir out) : out_(std::move(out)) {}
-
-  void Save(QWidget& window, const char* file_name) {
-    window.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    const QString path = out_.filePath(QLatin1String(file_name));
-    if (!window.grab().save(path)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-      failed_ = true;
-    } else {
-      std::printf("%s\n", qPrintable(path));
-    }
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  QDir out_;
-  bool failed_ = false;
-};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: marlith-render-windows OUTPUT_FOLDER\n");
-    return 2;
-  }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(out.path())) {
-    std::fprintf(stderr, "cannot create %s\n", argv[1]);
-    return 1;
-  }
+  common::ui::Window_Renderer renderer;
+  if (!renderer.Open(argc, argv, "marlith-render-windows")) return renderer.Exit_Code();
   QTemporaryDir workspace;
   if (!workspace.isValid()) {
     std::fprintf(stderr, "cannot create a temporary workspace\n");
@@ -172,7 +143,6 @@ int main(int argc, char* argv[]) {
                                                   {"/dev/ttyS0", "ttyS0", ""}};
   };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
-  Renderer renderer(out);
 
   renderer.Save(window, "main_window_none.png");
   static_cast<void>(marlith::Create_Configuration(state, "Line_1_Conveyor_Demo"));
@@ -221,5 +191,5 @@ int main(int argc, char* argv[]) {
 
   // The main window's settings are not written for a rendering run.
   window.hide();
-  return renderer.failed() ? 1 : 0;
+  return renderer.Exit_Code();
 }
