@@ -25,27 +25,17 @@ TFNew_Project::TFNew_Project(App_Context context, QWidget* parent) : QDialog(par
   E_New_Proj_->setObjectName(QStringLiteral("E_New_Proj"));
   E_New_Proj_->setMinimumWidth(300);
 
-  Btn_OK_ = new QPushButton(this);
-  Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
-  Btn_OK_->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
-  Btn_Cancel_ = new QPushButton(this);
-  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
-  // Enter in the name box is handled by the box itself; a default button
-  // would run the creation a second time.
-  No_Default_Button(Btn_OK_);
-  No_Default_Button(Btn_Cancel_);
-
   auto* body = new QVBoxLayout;
   body->setContentsMargins(16, 14, 16, 6);
   body->addWidget(Label1_);
   body->addWidget(E_New_Proj_);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(16, 6, 16, 12);
-  buttons->addStretch(1);
-  buttons->addWidget(Btn_OK_);
-  buttons->addWidget(Btn_Cancel_);
+  // Enter in the name box is handled by the box itself; a default button
+  // would run the creation a second time.
+  const OK_Cancel_Row ok_cancel = Make_OK_Cancel_Row(this, 16, false);
+  Btn_OK_ = ok_cancel.Btn_OK;
+  Btn_Cancel_ = ok_cancel.Btn_Cancel;
+  QHBoxLayout* buttons = ok_cancel.row;
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -25,25 +25,15 @@ TFOpenConf::TFOpenConf(App_Context context, QWidget* parent) : QDialog(parent), 
   ListBox1_->setObjectName(QStringLiteral("ListBox1"));
   ListBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
 
-  Btn_OK_ = new QPushButton(this);
-  Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
-  Btn_OK_->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
-  Btn_OK_->setDefault(true);
-  Btn_Cancel_ = new QPushButton(this);
-  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
-  No_Default_Button(Btn_Cancel_);
-
   auto* body = new QVBoxLayout;
   body->setContentsMargins(16, 12, 16, 6);
   body->addWidget(Label1_);
   body->addWidget(ListBox1_, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(16, 6, 16, 12);
-  buttons->addStretch(1);
-  buttons->addWidget(Btn_OK_);
-  buttons->addWidget(Btn_Cancel_);
+  const OK_Cancel_Row ok_cancel = Make_OK_Cancel_Row(this, 16, true);
+  Btn_OK_ = ok_cancel.Btn_OK;
+  Btn_Cancel_ = ok_cancel.Btn_Cancel;
+  QHBoxLayout* buttons = ok_cancel.row;
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

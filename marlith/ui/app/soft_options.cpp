@@ -138,19 +138,10 @@ TFSoftOptions::TFSoftOptions(App_Context context, Version_Check& version_check, 
   PageControl_->addTab(TS_Connection_, QString());
   PageControl_->addTab(TS_Software_, QString());
 
-  Btn_OK_ = new QPushButton(this);
-  Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
-  Btn_OK_->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
-  Btn_OK_->setDefault(true);
-  Btn_Cancel_ = new QPushButton(this);
-  Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-  Btn_Cancel_->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
-  No_Default_Button(Btn_Cancel_);
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(12, 6, 12, 12);
-  buttons->addStretch(1);
-  buttons->addWidget(Btn_OK_);
-  buttons->addWidget(Btn_Cancel_);
+  const OK_Cancel_Row ok_cancel = Make_OK_Cancel_Row(this, 12, true);
+  Btn_OK_ = ok_cancel.Btn_OK;
+  Btn_Cancel_ = ok_cancel.Btn_Cancel;
+  QHBoxLayout* buttons = ok_cancel.row;
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 10, 12, 0);

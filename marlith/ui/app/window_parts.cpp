@@ -1,4 +1,7 @@
 #include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/editors/editor_texts.h"
+#include "common/ui/icons.h"
+#include <QPushButton>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -55,6 +58,28 @@ QLabel* Named_Label(QWidget* parent, const char* name) {
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_default) {
+  OK_Cancel_Row buttons;
+  buttons.Btn_OK = new QPushButton(parent);
+  buttons.Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+  buttons.Btn_OK->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
+  if (ok_is_default) {
+    buttons.Btn_OK->setDefault(true);
+  } else {
+    No_Default_Button(buttons.Btn_OK);
+  }
+  buttons.Btn_Cancel = new QPushButton(parent);
+  buttons.Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+  buttons.Btn_Cancel->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
+  No_Default_Button(buttons.Btn_Cancel);
+  buttons.row = new QHBoxLayout;
+  buttons.row->setContentsMargins(side_margin, 6, side_margin, 12);
+  buttons.row->addStretch(1);
+  buttons.row->addWidget(buttons.Btn_OK);
+  buttons.row->addWidget(buttons.Btn_Cancel);
+  return buttons;
 }
 
 }  // namespace marlith::ui

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace marlith::ui {
@@ -27,5 +28,15 @@ void Add_Title_Line(Title_Panel& strip, QWidget* line);
 
 // A plain-text label with the control's name, so tests can find it.
 QLabel* Named_Label(QWidget* parent, const char* name);
+
+// The OK and Cancel buttons of a dialog, right-aligned in their row. OK is
+// the default button unless `ok_is_default` is false; Cancel never is.
+struct OK_Cancel_Row {
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QHBoxLayout* row = nullptr;
+};
+
+OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_default);
 
 }  // namespace marlith::ui
