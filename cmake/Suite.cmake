@@ -17,7 +17,7 @@ function(suite_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock suite_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
 # suite_add_fuzzer(name SOURCES ... LIBS ...): only with SUITE_FUZZ and clang.
