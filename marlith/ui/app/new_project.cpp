@@ -37,12 +37,7 @@ TFNew_Project::TFNew_Project(App_Context context, QWidget* parent) : QDialog(par
   Btn_Cancel_ = ok_cancel.Btn_Cancel;
   QHBoxLayout* buttons = ok_cancel.row;
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(title_.panel);
-  layout->addLayout(body);
-  layout->addLayout(buttons);
+  QVBoxLayout* layout = Stack_Dialog(this, title_, body, 0, buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(E_New_Proj_, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);

@@ -35,12 +35,7 @@ TFOpenConf::TFOpenConf(App_Context context, QWidget* parent) : QDialog(parent), 
   Btn_Cancel_ = ok_cancel.Btn_Cancel;
   QHBoxLayout* buttons = ok_cancel.row;
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(title_.panel);
-  layout->addLayout(body, 1);
-  layout->addLayout(buttons);
+  Stack_Dialog(this, title_, body, 1, buttons);
   resize(420, 380);
 
   connect(ListBox1_, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);

@@ -147,12 +147,7 @@ TFSoftOptions::TFSoftOptions(App_Context context, Version_Check& version_check, 
   body->setContentsMargins(12, 10, 12, 0);
   body->addWidget(PageControl_);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(title_.panel);
-  layout->addLayout(body, 1);
-  layout->addLayout(buttons);
+  Stack_Dialog(this, title_, body, 1, buttons);
   setFixedSize(520, 380);
 
   for (QCheckBox* box : {CB_En_Con_, CB_Update_, CB_Soft_Set_Jump_Table_, CB_DoubleClick_Auto_Size_}) {

@@ -82,4 +82,15 @@ OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_de
   return buttons;
 }
 
+QVBoxLayout* Stack_Dialog(QWidget* dialog, const Title_Panel& title, QLayout* body, int body_stretch,
+                          QLayout* buttons) {
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(title.panel);
+  layout->addLayout(body, body_stretch);
+  layout->addLayout(buttons);
+  return layout;
+}
+
 }  // namespace marlith::ui

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -38,5 +39,10 @@ struct OK_Cancel_Row {
 };
 
 OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_default);
+
+// Lays a dialog out as its title panel on top, the body, and the button row
+// at the foot, edge to edge. Returns the dialog's layout.
+QVBoxLayout* Stack_Dialog(QWidget* dialog, const Title_Panel& title, QLayout* body, int body_stretch,
+                          QLayout* buttons);
 
 }  // namespace marlith::ui
