@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "busflash/channel/can_frame.h"
+
 namespace busflash {
 
 struct Reception_Record {
@@ -24,6 +26,15 @@ class Record_Reader {
  private:
   std::string text_;
 };
+
+// The frame a record reports. Its identifier counts only when it is exactly
+// 8 upper-case hexadecimal digits ("220559ff" is another identifier); its
+// data only when they are 16 hexadecimal digits in either case.
+Can_Frame Frame_Of_Record(const Reception_Record& record);
+
+// The 16 hexadecimal digits of a record's data field as 8 bytes (digits in
+// either case); nothing when it is not exactly that.
+std::optional<Frame_Data> Decode_Data_Field(std::string_view data);
 
 // Blanks and control characters (codes 0 to 32) trimmed at both ends.
 std::string_view Trim_Blanks(std::string_view text);

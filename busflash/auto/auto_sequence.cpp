@@ -1,48 +1,17 @@
 #include "busflash/auto/auto_sequence.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "busflash/auto/manual_operations.h"
 #include "busflash/auto/read_back_names.h"
+#include "busflash/auto/transfers.h"
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/boot/compare_files.h"
-#include "busflash/boot/protection.h"
+#include "common/regular_file.h"
 
 namespace busflash {
 namespace {
-
-// Bytes after the area's start that a file may fill: its blocks, the extra
-// one included, must end inside the area.
-std::uint32_t Largest_File(int area) {
-  const std::uint32_t room =
-      area == kFirmwareArea ? kFirmwareAreaEnd - kFirmwareAddress : kProjectAreaEnd - kProjectAddress;
-  return room - 1;
-}
-
-const char* Area_Name(int area) { return area == kFirmwareArea ? "firmware" : "project"; }
-
-std::string Hex_Address(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%05X", static_cast<unsigned>(address));
-  return text;
-}
-
-// Why a start operation did not start.
-std::string Start_Failure_Text(int started, const std::string& file, std::uint32_t size, int area, bool reading) {
-  switch (started) {
-    case kFileError:
-      return file + (reading ? ": the read-back file cannot be created" : ": the file cannot be opened");
-    case kRefused:
-      if (size == 0) return file + ": the file is empty; nothing was sent";
-      return file + ": " + std::to_string(size) + " bytes do not fit the " + Area_Name(area) + " area (at most " +
-             std::to_string(Largest_File(area)) + " bytes); nothing was sent";
-    default:
-      return std::string("the ") + Area_Name(area) + (reading ? " read-back" : " write") +
-             " did not start: the worker was busy";
-  }
-}
 
 Auto_Outcome Outcome_Of(int code) {
   switch (code) {
@@ -55,11 +24,6 @@ Auto_Outcome Outcome_Of(int code) {
     default:
       return Auto_Outcome::kSuccess;
   }
-}
-
-void Remove_Quietly(const std::string& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
 }
 
 }  // namespace
@@ -94,132 +58,125 @@ Auto_Sequence::~Auto_Sequence() {
   if (worker_) worker_->Stop();
 }
 
+void Auto_Sequence::Abort() {
+  aborted_ = true;
+  stop_requested_ = true;
+  std::lock_guard lock(worker_mutex_);
+  if (worker_) worker_->Abort();
+}
+
 void Auto_Sequence::Show_Auto_Status(int init, int firmware, int project) {
   rows_ = {init, firmware, project};
   if (on_status_) on_status_(rows_);
+}
+
+void Auto_Sequence::Show_Area(Area area, int code) {
+  if (area == Area::kFirmware) {
+    Show_Auto_Status(rows_.init, code, rows_.project);
+  } else {
+    Show_Auto_Status(rows_.init, rows_.firmware, code);
+  }
 }
 
 void Auto_Sequence::Show_Progress(int position) {
   if (on_progress_) on_progress_(position);
 }
 
-void Auto_Sequence::Pause(Auto_Timing::Duration duration) { clock_->Sleep(duration); }
+void Auto_Sequence::Pause(Auto_Timing::Duration duration) {
+  // The worker's clock: an abort ends the pause at once.
+  if (worker_) {
+    worker_->Clock().Sleep(duration);
+  } else {
+    clock_->Sleep(duration);
+  }
+}
 
-void Auto_Sequence::Wait_Operation() {
+void Auto_Sequence::Wait_Operation(TUSB_CAN& worker) {
   // At least a millisecond, so a tiny time scale cannot turn the wait into a
   // spin.
   const auto period = std::max(std::chrono::milliseconds(1),
                                std::chrono::ceil<std::chrono::milliseconds>(setup_.timing.progress_period));
-  auto show = [this] {
-    Show_Progress(Progress_Position(worker_->Address, worker_->Start_Address, worker_->End_Address));
+  auto show = [this, &worker] {
+    const Worker_Progress progress = worker.Progress();
+    Show_Progress(Progress_Position(progress.address, progress.start_address, progress.end_address));
   };
-  while (!worker_->Wait_Idle(period)) {
+  while (!worker.Wait_Idle(period)) {
     show();
     // The worker ends the running block first; its operation then ends as
     // stopped.
-    if (Stopping()) worker_->Stop();
+    if (Stopping()) worker.Stop();
   }
   show();
 }
 
-Auto_Sequence::Transfer Auto_Sequence::Transfer_Outcome(const char* what) {
-  switch (worker_->Last_End.load()) {
-    case Operation_End::kCompleted:
-      return {true, {}};
-    case Operation_End::kTriesExhausted:
-      return {false, std::string("the ") + what + " stopped: the block at " + Hex_Address(worker_->Address) +
-                         " failed " + std::to_string(worker_->Max_Tries.load()) + " times in a row"};
-    case Operation_End::kPortFailure:
-      return {false, std::string("the ") + what + " stopped, the port failed: " + worker_->Port_Error()};
-    case Operation_End::kStopped:
-      break;
-  }
-  return {false, std::string("the ") + what + " was stopped"};
-}
-
-common::Status Auto_Sequence::Write_Firmware_Information() {
-  const int started = worker_->Start_Memory_Write(12, 0, kFirmwareInformation);
-  if (started != kStarted) return common::Error{"the firmware information was not sent"};
-  Pause(setup_.timing.information_pause);
-  // The pause is meant to cover the write; a converter that answers late
-  // must not make the read-back find the worker busy.
-  worker_->Wait_Idle(kWaitForever);
-  if (!worker_->Failed) return common::Status::Ok();
-  if (worker_->Port_Failed()) return common::Error{worker_->Port_Error()};
-  return common::Error{"the converter did not acknowledge the firmware information"};
-}
-
-int Auto_Sequence::Read_Back(int area, const std::string& file, std::uint32_t size, std::string& message) {
-  Show_Progress(0);
-  const std::string stamp = Time_Stamp();
-  const std::string copy =
-      area == kFirmwareArea ? Firmware_Read_Back_Name(file, stamp) : Project_Read_Back_Name(file, stamp);
-  worker_->File_Name = copy;
-  const int started = worker_->Start_File_Read(area, size);
-  if (started != kStarted) {
-    message = Start_Failure_Text(started, copy, size, area, true);
-    return kRowError;
-  }
-  if (area == kFirmwareArea) {
-    Show_Auto_Status(kInitOk, kRowReading, rows_.project);
-  } else {
-    Show_Auto_Status(kInitOk, rows_.firmware, kRowReading);
-  }
-  Wait_Operation();
-  const Transfer read = Transfer_Outcome(area == kFirmwareArea ? "firmware read-back" : "project read-back");
-  if (!read.done) {
-    // An incomplete copy compares with nothing; it is a temporary file all
-    // the same.
-    Remove_Quietly(copy);
-    message = read.message;
-    return kRowError;
-  }
-  return Compare_Files(file, copy) ? kRowOk : kRowReadBackError;
-}
-
-int Auto_Sequence::Write_Area(int area, const std::string& file, bool read_back, std::uint32_t& size,
-                              std::string& message) {
-  auto show = [this, area](int code) {
-    if (area == kFirmwareArea) {
-      Show_Auto_Status(kInitOk, code, rows_.project);
-    } else {
-      Show_Auto_Status(kInitOk, rows_.firmware, code);
+std::optional<std::string> Auto_Sequence::Refuse_Unusable_Files() {
+  const struct {
+    bool requested;
+    Area area;
+    const std::string& file;
+  } files[] = {{line_.Do_Firmware_Write, Area::kFirmware, line_.Firmware_File},
+               {line_.Do_Project_Write, Area::kProject, line_.Project_File}};
+  for (const auto& f : files) {
+    if (!f.requested) continue;
+    if (std::optional<std::string> problem = common::Not_A_Regular_File(f.file)) {
+      Show_Area(f.area, kRowError);
+      return std::string("the ") + Area_Name(f.area) + " file cannot be sent: " + *problem;
     }
-  };
+  }
+  return std::nullopt;
+}
+
+int Auto_Sequence::Write_Area(Area area, const std::string& file, bool read_back, std::uint32_t& size,
+                              std::string& message) {
   std::error_code ec;
+  // A missing file keeps its place in the sequence: its row says so when
+  // its turn comes.
   if (!std::filesystem::exists(file, ec)) {
-    show(kRowFileMissing);
+    Show_Area(area, kRowFileMissing);
     return kRowFileMissing;
   }
-  worker_->File_Name = file;
-  size = 0;
-  const int started = worker_->Start_File_Write(area, size);
-  if (started != kStarted) {
-    // Nothing was sent: the row must not end "OK".
-    message = Start_Failure_Text(started, file, size, area, false);
-    show(kRowError);
-    return kRowError;
-  }
-  show(kRowWriting);
-  Wait_Operation();
-  const Transfer written = Transfer_Outcome(area == kFirmwareArea ? "firmware write" : "project write");
-  if (!written.done || worker_->Failed) {
+  TUSB_CAN& worker = *worker_;
+  Transfer_Watch watch;
+  watch.wait = [this](TUSB_CAN& w) { Wait_Operation(w); };
+  watch.started = [this, area] { Show_Area(area, kRowWriting); };
+  const Step_Result written = Write_File_To_Area(worker, area, file, size, watch);
+  if (!written.done) {
+    // Nothing was sent, or not all of it: the row must not end "OK".
     message = written.message;
-    show(kRowError);
+    Show_Area(area, kRowError);
     return kRowError;
   }
   if (Stopping()) return kRowError;
   Pause(setup_.timing.step_pause);
-  if (area == kFirmwareArea) {
-    if (common::Status information = Write_Firmware_Information(); !information) {
-      message = information.error().message;
-      show(kRowError);
+  if (area == Area::kFirmware) {
+    const Step_Result information = Write_Firmware_Information(worker, setup_.timing.information_pause);
+    if (!information.done) {
+      message = information.message;
+      Show_Area(area, kRowError);
       return kRowError;
     }
   }
   if (Stopping()) return kRowError;
-  const int code = read_back ? Read_Back(area, file, size, message) : kRowOk;
-  show(code);
+  int code = kRowOk;
+  if (read_back) {
+    Show_Progress(0);
+    const std::string stamp = Time_Stamp();
+    const std::string copy =
+        area == Area::kFirmware ? Firmware_Read_Back_Name(file, stamp) : Project_Read_Back_Name(file, stamp);
+    watch.started = [this, area] { Show_Area(area, kRowReading); };
+    switch (Read_Back_And_Compare(worker, area, file, size, copy, watch, message)) {
+      case Read_Back_Result::kEqual:
+        code = kRowOk;
+        break;
+      case Read_Back_Result::kDifferent:
+        code = kRowReadBackError;
+        break;
+      case Read_Back_Result::kFailed:
+        code = kRowError;
+        break;
+    }
+  }
+  Show_Area(area, code);
   return code;
 }
 
@@ -239,29 +196,46 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     result.message = "stopped";
     return result;
   };
+  auto fail = [this, &result](Auto_Outcome outcome, std::string message) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return Finish(std::move(result));
+  };
 
   Show_Auto_Status(kInitWaiting, line_.Do_Firmware_Write ? kRowWaiting : kRowNotUsed,
                    line_.Do_Project_Write ? kRowWaiting : kRowNotUsed);
 
-  worker_ = std::make_unique<TUSB_CAN>(line_.Port_Name,
-                                       Link_Setup{setup_.port_factory, setup_.clock, setup_.timing.link});
-  worker_->Max_Tries = std::max(0, setup_.max_tries);
-  worker_->Start();
-  worker_->Wait_Port_Opened(kWaitForever);
-  if (worker_->Port_Open != 1) {
-    result.outcome = Auto_Outcome::kPortError;
-    result.message = worker_->Open_Error().message;
-    worker_->Stop();
-    return Finish(std::move(result));
+  common::Result<std::unique_ptr<Can_Channel>> channel =
+      Channel_For(line_.Port_Name, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link});
+  if (!channel) return fail(Auto_Outcome::kPortError, channel.error().message);
+  // Refused before the port is opened: not even the adapter hears of it.
+  if (std::optional<std::string> refusal = Boot_Dialogue(**channel).Refusal(line_.Baud_Index)) {
+    return fail(Auto_Outcome::kBitRateRefused, *refusal);
   }
-  if (Stopping()) return Finish(stopped());
+  if (std::optional<std::string> refusal = Refuse_Unusable_Files()) {
+    return fail(Auto_Outcome::kTransferError, *refusal);
+  }
 
-  const common::Result<std::int32_t> found = worker_->Enter_Boot(line_.Baud_Index);
+  {
+    std::lock_guard lock(worker_mutex_);
+    if (aborted_) return Finish(stopped());
+    worker_ = std::make_unique<TUSB_CAN>(std::move(*channel), setup_.max_tries);
+  }
+  TUSB_CAN& worker = *worker_;
+  worker.Start();
+  worker.Wait_Port_Opened(kWaitForever);
+  if (Stopping()) return Finish(stopped());
+  if (!worker.Port_Open()) {
+    const std::string why = worker.Open_Error().message;
+    worker.Stop();
+    return fail(Auto_Outcome::kPortError, why);
+  }
+
+  const common::Result<std::int32_t> found = worker.Enter_Boot(line_.Baud_Index, on_search_);
+  if (Stopping()) return Finish(stopped());
   if (!found) {
     // The rows keep their texts; the port's error text says what happened.
-    result.outcome = Auto_Outcome::kPortError;
-    result.message = found.error().message;
-    return Finish(std::move(result));
+    return fail(Auto_Outcome::kPortError, found.error().message);
   }
   result.found_index = *found;
   if (*found <= 0) {
@@ -269,29 +243,19 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     result.outcome = Auto_Outcome::kNotFound;
     return Finish(std::move(result));
   }
-  if (Stopping()) return Finish(stopped());
 
-  bool protection_ok = false;
-  if (worker_->Start_Protection_Read() == kStarted) {
-    worker_->Wait_Idle(kWaitForever);
-    if (!worker_->Failed) {
-      protection_ok = Protection_Accepted(static_cast<std::uint32_t>(worker_->Protection_Word.load()));
-    }
-  }
-  if (!protection_ok) {
+  const Protection_Reading protection = Read_Protection(worker);
+  if (Stopping()) return Finish(stopped());
+  if (protection.verdict != Protection_Reading::Verdict::kAccepted) {
     Show_Auto_Status(kInitProtection, kRowFirmwareProtection, kRowProjectProtection);
-    if (worker_->Port_Failed()) {
-      result.outcome = Auto_Outcome::kPortError;
-      result.message = worker_->Port_Error();
-    } else {
-      result.outcome = Auto_Outcome::kProtectionRejected;
-    }
+    if (worker.Port_Failed()) return fail(Auto_Outcome::kPortError, worker.Port_Error());
+    result.outcome = Auto_Outcome::kProtectionRejected;
     return Finish(std::move(result));
   }
 
-  auto go_to_application = [this, &result] {
+  auto go_to_application = [this, &worker, &result] {
     Pause(setup_.timing.step_pause);
-    if (common::Status sent = worker_->Go_To_Application(); sent) {
+    if (common::Status sent = worker.Go_To_Application(); sent) {
       result.went_to_application = true;
     } else if (result.outcome == Auto_Outcome::kSuccess) {
       // Every row is fine but the converter stays in its boot-loader.
@@ -306,7 +270,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   std::uint32_t size = 0;
   if (line_.Do_Firmware_Write) {
     std::string message;
-    const int firmware = Write_Area(kFirmwareArea, line_.Firmware_File, line_.Do_Firmware_Read_Back, size, message);
+    const int firmware = Write_Area(Area::kFirmware, line_.Firmware_File, line_.Do_Firmware_Read_Back, size, message);
     if (Stopping()) return Finish(stopped());
     result.outcome = Outcome_Of(firmware);
     result.message = message;
@@ -322,7 +286,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   if (line_.Do_Project_Write) {
     Show_Progress(0);
     std::string message;
-    const int project = Write_Area(kProjectArea, line_.Project_File, line_.Do_Project_Read_Back, size, message);
+    const int project = Write_Area(Area::kProject, line_.Project_File, line_.Do_Project_Read_Back, size, message);
     if (Stopping()) return Finish(stopped());
     result.outcome = Outcome_Of(project);
     result.message = message;

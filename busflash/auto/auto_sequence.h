@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
-#include "busflash/adapter/adapter_link.h"
-#include "busflash/adapter/link_timing.h"
 #include "busflash/auto/command_line.h"
+#include "busflash/auto/port_argument.h"
 #include "busflash/auto/status_rows.h"
+#include "busflash/boot/boot_dialogue.h"
 #include "busflash/boot/usb_can.h"
+#include "busflash/channel/link_timing.h"
 #include "common/serial/clock.h"
 
 namespace busflash {
@@ -41,16 +44,20 @@ enum class Auto_Outcome {
   kSuccess,
   // Neither the firmware nor the project write was requested; nothing ran.
   kNothingRequested,
-  // The port did not open, or failed before the transfers (see message).
+  // The port argument names no port, the port did not open, or it failed
+  // before the transfers (see message).
   kPortError,
+  // The interface cannot set the bit rate asked for; nothing was sent.
+  kBitRateRefused,
   kNotFound,
   kProtectionRejected,
   kFileMissing,
   // A write or read-back did not happen or did not complete: the file was
-  // refused, a block failed too often, or the port failed.
+  // refused (no regular file, empty, too large), a block failed too often,
+  // or the port failed.
   kTransferError,
   kReadBackMismatch,
-  // Request_Stop ended the sequence.
+  // Request_Stop or Abort ended the sequence.
   kStopped,
 };
 
@@ -66,7 +73,7 @@ struct Auto_Result {
 };
 
 struct Auto_Setup {
-  Port_Factory port_factory;               // empty: the system's port
+  Channel_Factories factories;             // empty: the system's ports
   common::serial::Clock* clock = nullptr;  // null: the real clock
   Auto_Timing timing;
   // Tries of one block before a transfer gives up; 0 tries without limit.
@@ -81,6 +88,7 @@ class Auto_Sequence {
  public:
   using Status_Callback = std::function<void(const Status_Rows& rows)>;
   using Progress_Callback = std::function<void(int position)>;
+  using Search_Callback = std::function<void(const Search_Event& event)>;
 
   explicit Auto_Sequence(Command_Line line, Auto_Setup setup = {});
   // Stops the worker and closes the port.
@@ -93,6 +101,8 @@ class Auto_Sequence {
   // transfer runs.
   void On_Status(Status_Callback callback) { on_status_ = std::move(callback); }
   void On_Progress(Progress_Callback callback) { on_progress_ = std::move(callback); }
+  // Each bit rate a search tries, and each it has to pass over.
+  void On_Search(Search_Callback callback) { on_search_ = std::move(callback); }
 
   // Runs the whole sequence once and blocks until it ends. Afterwards the
   // worker keeps the port open until this object is destroyed.
@@ -102,40 +112,41 @@ class Auto_Sequence {
   // progress period of a running transfer. A converter search in progress
   // runs to its end first.
   void Request_Stop() { stop_requested_ = true; }
+  // From any thread: the sequence ends at once, also in the middle of a
+  // search, a pause or a block (the window is being closed).
+  void Abort();
 
   const Command_Line& Line() const { return line_; }
-  // Empty until the sequence has connected.
-  TUSB_CAN* Worker() const { return worker_.get(); }
 
  private:
-  struct Transfer {
-    bool done = false;  // completed, every block acknowledged or received
-    std::string message;
-  };
-
   void Show_Auto_Status(int init, int firmware, int project);
   void Show_Progress(int position);
   void Pause(Auto_Timing::Duration duration);
   // Waits for the worker's operation to end, reporting progress.
-  void Wait_Operation();
-  Transfer Transfer_Outcome(const char* what);
+  void Wait_Operation(TUSB_CAN& worker);
   bool Stopping() const { return stop_requested_.load(); }
+  // Shows `code` in the row of `area`, the other rows as they are.
+  void Show_Area(Area area, int code);
+  // A file that is no regular file is refused before the converter is
+  // touched; the row of its area says "Error".
+  std::optional<std::string> Refuse_Unusable_Files();
 
   // The firmware or project part; the row code it ends with.
-  int Write_Area(int area, const std::string& file, bool read_back, std::uint32_t& size, std::string& message);
-  int Read_Back(int area, const std::string& file, std::uint32_t size, std::string& message);
-  common::Status Write_Firmware_Information();
+  int Write_Area(Area area, const std::string& file, bool read_back, std::uint32_t& size, std::string& message);
 
   Auto_Result Finish(Auto_Result result);
 
   Command_Line line_;
   Auto_Setup setup_;
   common::serial::Clock* clock_;
+  std::mutex worker_mutex_;
   std::unique_ptr<TUSB_CAN> worker_;
   Status_Rows rows_;
   Status_Callback on_status_;
   Progress_Callback on_progress_;
+  Search_Callback on_search_;
   std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> aborted_{false};
 };
 
 }  // namespace busflash

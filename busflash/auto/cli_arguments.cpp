@@ -13,7 +13,8 @@ namespace {
 std::optional<double> Parse_Scale(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0) {
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < kMinTimeScale ||
+      value > kMaxTimeScale) {
     return std::nullopt;
   }
   return value;
@@ -65,7 +66,9 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
       parsed.max_tries = *tries;
     } else {
       const std::optional<double> scale = Parse_Scale(*value);
-      if (!scale) return common::Error{"--time-scale needs a number above 0, not \"" + std::string(*value) + "\""};
+      if (!scale) {
+        return common::Error{"--time-scale needs a number from 0.001 to 1000, not \"" + std::string(*value) + "\""};
+      }
       parsed.time_scale = *scale;
     }
   }

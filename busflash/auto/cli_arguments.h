@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/updater_contract.h"
 
 namespace busflash {
 
 inline constexpr int kDefaultMaxTries = 50;
 // The updater's command line has eight arguments.
-inline constexpr std::size_t kUpdaterArgumentCount = 8;
+inline constexpr std::size_t kUpdaterArgumentCount = common::updater::kArgumentCount;
+// --time-scale: beyond these the pauses are either no pauses at all or
+// hours long; neither is a test of anything.
+inline constexpr double kMinTimeScale = 0.001;
+inline constexpr double kMaxTimeScale = 1000;
 
 struct Cli_Arguments {
   enum class Action { kRun, kHelp, kListPorts };

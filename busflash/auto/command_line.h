@@ -8,13 +8,6 @@
 
 namespace busflash {
 
-// The operation codes; any other text (the configurator sends "NO") means
-// the step is not requested. Compared without regard to case.
-inline constexpr std::string_view kFirmwareWriteCode = "FW";
-inline constexpr std::string_view kFirmwareReadBackCode = "FR";
-inline constexpr std::string_view kProjectWriteCode = "PW";
-inline constexpr std::string_view kProjectReadBackCode = "PR";
-
 // What the command line asks for. A read-back is only set together with its
 // write.
 struct Command_Line {

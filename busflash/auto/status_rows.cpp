@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/updater_contract.h"
+
 namespace busflash {
 namespace {
 
@@ -28,11 +30,6 @@ constexpr std::array<Code_Texts, 10> kStatusTable = {{
     {kNone, kNone, {"PROTECTION", kColourRed}},
 }};
 
-constexpr std::array<std::string_view, 12> kBitRateTexts = {
-    "",          "5 Kbit/s",   "10 Kbit/s",  "20 Kbit/s",  "50 Kbit/s",  "62.5 Kbit/s",
-    "100 Kbit/s", "125 Kbit/s", "250 Kbit/s", "500 Kbit/s", "800 Kbit/s", "1 Mbit/s",
-};
-
 }  // namespace
 
 std::optional<Status_Text> Row_Status(Status_Row row, int code) {
@@ -51,8 +48,9 @@ std::string_view Row_Text(Status_Row row, int code) {
 }
 
 std::string_view Bit_Rate_Text(std::int32_t index) {
-  if (index < 1 || index >= static_cast<std::int32_t>(kBitRateTexts.size())) return {};
-  return kBitRateTexts[static_cast<std::size_t>(index)];
+  const auto& choices = common::updater::kBitRateChoices;
+  if (index < 1 || index >= static_cast<std::int32_t>(choices.size())) return {};
+  return choices[static_cast<std::size_t>(index)].found_text;
 }
 
 }  // namespace busflash

@@ -2,31 +2,15 @@
 
 #include <array>
 
+#include "busflash/channel/hex_text.h"
+#include "common/updater_contract.h"
+
 namespace busflash {
-namespace {
-
-constexpr std::array<std::uint32_t, 12> kBitRates = {250000, 250000, 250000, 20000,  50000,  62500,
-                                                      100000, 125000, 250000, 500000, 800000, 1000000};
-constexpr std::uint32_t kOtherIndexBitRate = 250000;
-
-int Hex_Value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string Cut_After_Record_Start(std::string_view text) {
-  const auto at = text.find("PR=");
-  if (at != std::string_view::npos) return std::string(text.substr(at + 3));
-  return text.size() > 2 ? std::string(text.substr(2)) : std::string();
-}
-
-}  // namespace
 
 std::uint32_t Bit_Rate_Of_Index(std::int32_t index) {
-  if (index < 0 || index >= static_cast<std::int32_t>(kBitRates.size())) return kOtherIndexBitRate;
-  return kBitRates[static_cast<std::size_t>(index)];
+  const auto& choices = common::updater::kBitRateChoices;
+  if (index < 0 || index >= static_cast<std::int32_t>(choices.size())) return common::updater::kOtherIndexBitRate;
+  return choices[static_cast<std::size_t>(index)].bus_rate;
 }
 
 std::string Read_Request(std::uint32_t header, std::uint32_t address, std::uint32_t count) {
@@ -68,23 +52,8 @@ std::string End_Frame_Text(int message_length) {
           '0', '0', '0', '0', '0'};
 }
 
-std::optional<Frame_Data> Decode_Data_Field(std::string_view data) {
-  if (data.size() != 16) return std::nullopt;
-  Frame_Data bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int high = Hex_Value(data[2 * i]);
-    const int low = Hex_Value(data[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return bytes;
-}
-
-bool Converter_Answered(std::string_view settled) {
-  if (settled.find("PR=") == std::string_view::npos) return false;
-  const std::string once = Cut_After_Record_Start(settled);
-  const std::string twice = Cut_After_Record_Start(once);
-  return std::string_view(twice).starts_with(kReplyIdentifier);
+bool Converter_Answered(const std::vector<Can_Frame>& answer) {
+  return answer.size() >= 2 && Comes_From(answer[1], kBootIdentifier);
 }
 
 }  // namespace busflash

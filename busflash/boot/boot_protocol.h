@@ -2,12 +2,12 @@
 // The converter boot-loader's protocol: identifiers, memory map, request
 // messages and how message text travels in CAN frames.
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "busflash/adapter/adapter_commands.h"
+#include "busflash/channel/can_frame.h"
 
 namespace busflash {
 
@@ -15,7 +15,6 @@ namespace busflash {
 inline constexpr std::uint32_t kPreambleIdentifier = 0x2FFFFFFF;
 // The BOOT frame, and every frame the boot-loader sends back.
 inline constexpr std::uint32_t kBootIdentifier = 0x220559FF;
-inline constexpr std::string_view kReplyIdentifier = "220559FF";
 // Data frame k of a request is kDataIdentifier + 8 * k.
 inline constexpr std::uint32_t kDataIdentifier = 0x22055000;
 inline constexpr std::uint32_t kEndIdentifier = 0x220559FE;
@@ -45,7 +44,7 @@ inline constexpr std::uint32_t kBlockSize = 64;
 inline constexpr std::size_t kMessageCapacity = 321;
 
 // CAN bit rate of a selection index (window list or command line): 0 and
-// 1 to 11 as the bit-rate table says, 250000 for any other.
+// 1 to 11 as the updater's bit-rate list says, 250000 for any other.
 std::uint32_t Bit_Rate_Of_Index(std::int32_t index);
 // First and last index that a search tries.
 inline constexpr std::int32_t kFirstSearchIndex = 3;
@@ -66,13 +65,8 @@ std::string Frame_Text_Of_Data(const Frame_Data& data);
 // The end frame's text: n in three decimal digits, then "00000".
 std::string End_Frame_Text(int message_length);
 
-// The 16 hexadecimal digits of a record's data field as 8 bytes (digits in
-// either case); nothing when it is not exactly that.
-std::optional<Frame_Data> Decode_Data_Field(std::string_view data);
-
-// The identify check on the settled answer: cut twice after "PR=" (a cut
-// without "PR=" keeps the text from its third character) and see whether
-// what remains starts with "220559FF".
-bool Converter_Answered(std::string_view settled);
+// The identify check on the settled answer: the converter answered when the
+// second frame of the answer comes from the boot-loader's identifier.
+bool Converter_Answered(const std::vector<Can_Frame>& answer);
 
 }  // namespace busflash

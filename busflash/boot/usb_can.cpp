@@ -1,47 +1,33 @@
 #include "busflash/boot/usb_can.h"
 
 #include <algorithm>
-#include <limits>
-#include <system_error>
 
-#include "busflash/adapter/reception_record.h"
 #include "busflash/boot/boot_protocol.h"
 #include "common/atomic_file.h"
+#include "common/regular_file.h"
 
 namespace busflash {
 namespace {
 
-constexpr Frame_Data kZeroFrame{};
-constexpr int kReadRequestLength = 14;
-constexpr std::string_view kAcknowledgement = "O.K.";
+std::uint32_t Area_Address(Area area) { return area == Area::kFirmware ? kFirmwareAddress : kProjectAddress; }
+std::uint32_t Area_End(Area area) { return area == Area::kFirmware ? kFirmwareAreaEnd : kProjectAreaEnd; }
 
-int Hex_Value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// A file of `size` bytes is written in blocks from the area's start while
+// the block address is not above start + size; the last of them must still
+// end inside the area.
+bool Fits_Area(Area area, std::uint64_t size) {
+  const std::uint64_t blocks = size / kBlockSize + 1;
+  return blocks * kBlockSize <= Area_End(area) - Area_Address(area);
 }
-
-int Write_Request_Length(std::uint32_t count) { return 16 + 2 * static_cast<int>(count); }
 
 void Store_Little_Endian(std::uint8_t* to, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::uint32_t Area_Address(int area) { return area == kFirmwareArea ? kFirmwareAddress : kProjectAddress; }
-std::uint32_t Area_End(int area) { return area == kFirmwareArea ? kFirmwareAreaEnd : kProjectAreaEnd; }
-
-// A file of `size` bytes is written in blocks from the area's start while
-// the block address is not above start + size; the last of them must still
-// end inside the area.
-bool Fits_Area(int area, std::uint64_t size) {
-  const std::uint64_t blocks = size / kBlockSize + 1;
-  return blocks * kBlockSize <= Area_End(area) - Area_Address(area);
-}
-
 }  // namespace
 
-TUSB_CAN::TUSB_CAN(const std::string& device_name, Link_Setup setup) : Adapter_Link(device_name, std::move(setup)) {}
+TUSB_CAN::TUSB_CAN(std::unique_ptr<Can_Channel> channel, int max_tries)
+    : channel_(std::move(channel)), dialogue_(*channel_), max_tries_(std::max(0, max_tries)) {}
 
 TUSB_CAN::~TUSB_CAN() { Stop(); }
 
@@ -52,12 +38,15 @@ void TUSB_CAN::Start() {
 
 void TUSB_CAN::Stop() {
   if (worker_.joinable()) {
-    Abandon_Waits();
+    // The running block ends at once instead of waiting out its replies.
+    channel_->Stop();
     worker_.request_stop();
     worker_.join();
   }
-  Close_Port();
+  channel_->Close();
 }
+
+void TUSB_CAN::Abort() { channel_->Stop(); }
 
 bool TUSB_CAN::Wait_Port_Opened(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
@@ -69,9 +58,14 @@ bool TUSB_CAN::Wait_Port_Opened(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, opened);
 }
 
+common::serial::Open_Status TUSB_CAN::Open_Error() const {
+  std::lock_guard lock(mutex_);
+  return open_error_;
+}
+
 bool TUSB_CAN::Wait_Idle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  auto idle = [this] { return State.load() == Worker_State::Idle; };
+  auto idle = [this] { return state_.load() == Worker_State::Idle; };
   if (timeout == kWaitForever) {
     changed_.wait(lock, idle);
     return true;
@@ -79,31 +73,28 @@ bool TUSB_CAN::Wait_Idle(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, idle);
 }
 
-void TUSB_CAN::Set_State(Worker_State state) {
+void TUSB_CAN::Open_Port() {
+  // Lets the adapter's USB device settle first.
+  channel_->Clock().Sleep(channel_->Timing().open_delay);
+  common::serial::Open_Status status = channel_->Open();
   {
     std::lock_guard lock(mutex_);
-    State.store(state);
+    open_error_ = std::move(status);
+    open_attempted_ = true;
   }
   changed_.notify_all();
-  wake_.notify_all();
 }
 
 void TUSB_CAN::Execute(std::stop_token stop) {
   Open_Port();
-  {
-    std::lock_guard lock(mutex_);
-    open_attempted_ = true;
-  }
-  changed_.notify_all();
-
   while (!stop.stop_requested()) {
     {
       // An idle connection costs no processor time: the worker sleeps until
-      // a start operation sets State or the stop is requested.
+      // a start operation sets an operation going or the stop is requested.
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return State.load() != Worker_State::Idle; })) break;
+      if (!wake_.wait(lock, stop, [this] { return state_.load() != Worker_State::Idle; })) break;
     }
-    switch (State.load()) {
+    switch (state_.load()) {
       case Worker_State::Read_To_File:
         Read_To_File();
         break;
@@ -120,335 +111,258 @@ void TUSB_CAN::Execute(std::stop_token stop) {
         break;
     }
   }
-  if (State.load() != Worker_State::Idle) {
-    Failed = true;
+  if (state_.load() != Worker_State::Idle) {
+    failed_ = true;
     Finish(Operation_End::kStopped);
   }
 }
 
+void TUSB_CAN::Wait_Opened_If_Started() {
+  if (worker_.joinable()) Wait_Port_Opened(kWaitForever);
+}
+
+common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index, const Search_Observer& observer) {
+  Wait_Opened_If_Started();
+  return dialogue_.Enter_Boot(index, observer);
+}
+
+common::Status TUSB_CAN::Go_To_Application() {
+  Wait_Opened_If_Started();
+  return dialogue_.Go_To_Application();
+}
+
+void TUSB_CAN::Begin(Worker_State state) {
+  block_count_ = 0;
+  tries_ = 0;
+  failed_ = false;
+  last_ = {Operation_End::kCompleted, false, false};
+  state_.store(state);
+  changed_.notify_all();
+  wake_.notify_all();
+}
+
 void TUSB_CAN::Finish(Operation_End end) {
-  const bool reading = State.load() == Worker_State::Read_To_File;
-  if (File_Handle.is_open()) File_Handle.close();
-  if (reading) {
+  const Worker_State state = state_.load();
+  std::string copy;
+  bool keep_copy = false;
+  if (state == Worker_State::Read_To_File) {
     // Also what arrived before a failure is kept, as a file written block by
     // block would have kept it.
-    if (!common::Write_File_Atomically(File_Name, read_back_)) Failed = true;
-    read_back_.clear();
-    read_back_.shrink_to_fit();
+    keep_copy = true;
+    copy.swap(read_back_);
   }
-  Last_End = end;
-  Set_State(Worker_State::Idle);
+  const bool written = !keep_copy || common::Write_File_Atomically(copy_file_, copy).ok();
+  // A file operation ends only once its blocks went through; the one block
+  // of a memory operation has no second try.
+  const bool one_block = state == Worker_State::Read_To_Memory || state == Worker_State::Write_From_Memory;
+  const bool complete = end == Operation_End::kCompleted && written && !(one_block && failed_);
+  {
+    std::lock_guard lock(mutex_);
+    last_ = {end, failed_ || !written, complete};
+    state_.store(Worker_State::Idle);
+  }
+  changed_.notify_all();
 }
 
 bool TUSB_CAN::Give_Up_Block() {
   ++tries_;
-  const int limit = Max_Tries.load();
-  return limit > 0 && tries_ >= limit;
+  return max_tries_ > 0 && tries_ >= max_tries_;
 }
 
-void TUSB_CAN::Compose(const std::string& message) {
-  Message_Text.fill('0');
-  std::copy_n(message.begin(), std::min(message.size(), Message_Text.size()), Message_Text.begin());
+void TUSB_CAN::Block_Failed() {
+  failed_ = true;
+  if (channel_->Stopped()) return Finish(Operation_End::kStopped);
+  if (channel_->Port_Failed()) return Finish(Operation_End::kPortFailure);
+  if (Give_Up_Block()) return Finish(Operation_End::kTriesExhausted);
 }
 
-common::Status TUSB_CAN::Send_Message(int length) {
-  if (Comm) {
-    Comm->Purge_Transmit();
-    Comm->Purge_Receive();
-  }
-  const int frames = (length + 7) / 8;
-  for (int k = 0; k < frames; ++k) {
-    std::string text(8, '0');
-    for (std::size_t i = 0; i < 8; ++i) {
-      const std::size_t at = static_cast<std::size_t>(8 * k) + i;
-      if (at < Message_Text.size()) text[i] = Message_Text[at];
-    }
-    if (common::Status sent = Send_Frame(kDataIdentifier + 8 * static_cast<std::uint32_t>(k), Frame_Data_Of_Text(text));
-        !sent) {
-      return sent;
-    }
-    Clock().Sleep(Timing().line_pause);
-  }
-  Clock().Sleep(Timing().line_pause);
-  if (Comm) Comm->Purge_Receive();
-  return Send_Frame(kEndIdentifier, Frame_Data_Of_Text(End_Frame_Text(length)));
-}
-
-bool TUSB_CAN::Receive_Data(int count) {
-  if (count <= 0 || count > static_cast<int>(Payload.size())) return false;
-  const common::Result<std::string> collected = Collect_Replies();
-  if (!collected || collected->empty()) return false;
-  Record_Reader reader(*collected);
-  int j = 0;
-  while (const auto record = reader.Next_Record()) {
-    if (record->identifier != kReplyIdentifier) continue;
-    if (record->data.size() < 16) return false;
-    const std::optional<Frame_Data> data = Decode_Data_Field(record->data);
-    if (!data) return false;
-    const std::string text = Frame_Text_Of_Data(*data);
-    for (int q = 0; q < 4; ++q) {
-      const int high = Hex_Value(text[static_cast<std::size_t>(2 * q)]);
-      const int low = Hex_Value(text[static_cast<std::size_t>(2 * q + 1)]);
-      if (high < 0 || low < 0) return false;
-      Payload[static_cast<std::size_t>(j + q)] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    j += 4;
-    if (j >= count) {
-      Payload_Count = static_cast<std::uint8_t>(count);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TUSB_CAN::Receive_Ack() {
-  const common::Result<std::string> collected = Collect_Replies();
-  if (!collected || collected->empty()) return false;
-  Record_Reader reader(*collected);
-  while (const auto record = reader.Next_Record()) {
-    if (record->identifier != kReplyIdentifier) continue;
-    const std::optional<Frame_Data> data = Decode_Data_Field(record->data);
-    if (!data) continue;
-    if (Frame_Text_Of_Data(*data).find(kAcknowledgement) != std::string::npos) return true;
-  }
-  return false;
-}
-
-common::Result<bool> TUSB_CAN::Boot_Attempt(Link_Timing::Duration boot_pause) {
-  for (int i = 0; i < 3; ++i) {
-    if (common::Status s = Send_Frame(kPreambleIdentifier, kZeroFrame); !s) return s.error();
-    Clock().Sleep(Timing().line_pause);
-  }
-  if (common::Status s = Send_Frame(kBootIdentifier, kBootFrameData); !s) return s.error();
-  Clock().Sleep(Timing().line_pause);
-  Clock().Sleep(boot_pause);
-  if (common::Status s = Send_Line(Bit_Rate_Line(kBootLoaderBitRate)); !s) return s.error();
-  Clock().Sleep(Timing().bit_rate_pause);
-  Clock().Sleep(Timing().boot_loader_start);
-  Compose(Command_Request(Header_Byte, kIdentifyCommand));
-  if (common::Status s = Send_Message(kReadRequestLength); !s) return s.error();
-  common::Result<std::string> answer = Read_Settled();
-  if (!answer) return answer.error();
-  return Converter_Answered(*answer);
-}
-
-common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index) {
-  // The port is the worker's: it may still be opening.
-  if (worker_.joinable()) Wait_Port_Opened(kWaitForever);
-  const std::string set_up[] = {std::string(kBinModeOff), std::string(kInfoMessagesOff),
-                                Bit_Rate_Line(Bit_Rate_Of_Index(index)), std::string(kCanOn),
-                                Map_29_Line(), Map_11_Line()};
-  for (const std::string& line : set_up) {
-    if (common::Status s = Send_Line(line); !s) return s.error();
-    Clock().Sleep(Timing().line_pause);
-  }
-  if (index != 0) {
-    common::Result<bool> found = Boot_Attempt(Timing().boot_pause);
-    if (!found) return found.error();
-    return *found ? index : -1;
-  }
-  for (std::int32_t i = kFirstSearchIndex; i <= kLastSearchIndex; ++i) {
-    if (common::Status s = Send_Line(Bit_Rate_Line(Bit_Rate_Of_Index(i))); !s) return s.error();
-    Clock().Sleep(Timing().bit_rate_pause);
-    common::Result<bool> found = Boot_Attempt(Timing().search_boot_pause);
-    if (!found) return found.error();
-    if (*found) return i;
-  }
-  return -1;
-}
-
-common::Status TUSB_CAN::Go_To_Application() {
-  if (worker_.joinable()) Wait_Port_Opened(kWaitForever);
-  if (common::Status s = Send_Line(Bit_Rate_Line(kBootLoaderBitRate)); !s) return s;
-  Clock().Sleep(Timing().bit_rate_pause);
-  Compose(Command_Request(Header_Byte, kGoToApplicationCommand));
-  return Send_Message(kReadRequestLength);
-}
-
-int TUSB_CAN::Start_File_Write(int area, std::uint32_t& size) {
+Start_Result TUSB_CAN::Start_File_Write(Area area, const std::filesystem::path& file, std::uint32_t& size) {
   std::lock_guard lock(mutex_);
-  if (State.load() != Worker_State::Idle) return kBusy;
-  Firmware_Start = 0;
-  Firmware_End = 0;
-  Byte_Sum = 0;
-  Failed = false;
-  Header_Byte = 0;
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
   const std::uint32_t start = Area_Address(area);
-  Start_Address = start;
-  Address = start;
-  Firmware_Start = start;
-  File_Handle.close();
-  File_Handle.clear();
-  File_Handle.open(File_Name, std::ios::binary);
-  std::error_code ec;
-  const std::uintmax_t length = std::filesystem::file_size(File_Name, ec);
-  if (!File_Handle.is_open() || ec) {
-    File_Handle.close();
-    return kFileError;
-  }
-  size = static_cast<std::uint32_t>(std::min<std::uintmax_t>(length, std::numeric_limits<std::uint32_t>::max()));
+  figures_ = {start, 0, 0};
+  // Only as much as the area holds is read; a longer file is refused by its
+  // size alone.
+  const common::Result<common::Regular_File> read = common::Read_Regular_File(file, Area_End(area) - start);
+  if (!read) return Start_Result::kFileError;
+  size = static_cast<std::uint32_t>(std::min<std::uintmax_t>(read->size, UINT32_MAX));
   // An empty file would overwrite the area's first block with zeros; one too
   // long would run into the next area or the protection word.
-  if (length == 0 || !Fits_Area(area, length)) {
-    File_Handle.close();
-    return kRefused;
-  }
-  End_Address = start + size;
-  Firmware_End = start + size;
-  Block_Count = 0;
-  tries_ = 0;
-  State.store(Worker_State::Write_From_File);
-  changed_.notify_all();
-  wake_.notify_all();
-  return kStarted;
+  if (read->size == 0 || !Fits_Area(area, read->size)) return Start_Result::kRefused;
+  source_.assign(read->bytes.begin(), read->bytes.end());
+  source_offset_ = 0;
+  figures_.end = start + size;
+  start_address_ = start;
+  address_ = start;
+  end_address_ = start + size;
+  Begin(Worker_State::Write_From_File);
+  return Start_Result::kStarted;
 }
 
-int TUSB_CAN::Start_File_Read(int area, std::uint32_t size) {
+Start_Result TUSB_CAN::Start_File_Read(Area area, std::uint32_t size, const std::filesystem::path& copy) {
   std::lock_guard lock(mutex_);
-  if (State.load() != Worker_State::Idle) return kBusy;
-  Failed = false;
-  Header_Byte = 0;
-  Start_Address = Area_Address(area);
-  End_Address = Start_Address + size;
-  Address = Start_Address.load();
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
   // Created anew now, so a folder that takes no files refuses at once.
-  if (!common::Write_File_Atomically(File_Name, {})) return kFileError;
+  if (!common::Write_File_Atomically(copy, {})) return Start_Result::kFileError;
+  copy_file_ = copy;
   read_back_.clear();
-  Block_Count = 0;
-  tries_ = 0;
-  State.store(Worker_State::Read_To_File);
-  wake_.notify_all();
-  return kStarted;
+  start_address_ = Area_Address(area);
+  end_address_ = Area_Address(area) + size;
+  address_ = Area_Address(area);
+  Begin(Worker_State::Read_To_File);
+  return Start_Result::kStarted;
 }
 
-int TUSB_CAN::Start_Protection_Read() {
+Start_Result TUSB_CAN::Start_Protection_Read() {
   std::lock_guard lock(mutex_);
-  if (State.load() != Worker_State::Idle) return kBusy;
-  Protection_Word = -1;
-  Failed = false;
-  Header_Byte = 0;
-  Start_Address = kProtectionAddress;
-  Address = kProtectionAddress;
-  Block_Count = 0;
-  State.store(Worker_State::Read_To_Memory);
-  wake_.notify_all();
-  return kStarted;
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
+  protection_word_ = -1;
+  start_address_ = kProtectionAddress;
+  address_ = kProtectionAddress;
+  end_address_ = kProtectionAddress;
+  Begin(Worker_State::Read_To_Memory);
+  return Start_Result::kStarted;
 }
 
-int TUSB_CAN::Start_Header_Read() {
+Start_Result TUSB_CAN::Start_Header_Read() {
   std::lock_guard lock(mutex_);
-  if (State.load() != Worker_State::Idle) return kBusy;
-  Failed = false;
-  Header_Byte = 0;
-  Start_Address = kProjectAddress;
-  Address = kProjectAddress;
-  Block_Count = 0;
-  State.store(Worker_State::Read_To_Memory);
-  wake_.notify_all();
-  return kStarted;
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
+  start_address_ = kProjectAddress;
+  address_ = kProjectAddress;
+  end_address_ = kProjectAddress;
+  Begin(Worker_State::Read_To_Memory);
+  return Start_Result::kStarted;
 }
 
-int TUSB_CAN::Start_Memory_Write(std::uint32_t length, std::uint32_t offset, int kind) {
+Start_Result TUSB_CAN::Start_Memory_Write(Memory_Kind kind, std::span<const std::uint8_t> data, std::uint32_t offset) {
   std::lock_guard lock(mutex_);
-  if (State.load() != Worker_State::Idle) return kBusy;
-  // One block at most: Payload holds what one request carries.
-  if (length > kBlockSize || kind < kProtectionWord || kind > kFirmwareInformation) return kRefused;
-  Header_Byte = 0;
-  Failed = false;
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
   std::uint32_t start = 0;
+  memory_block_.fill(0xFF);
   switch (kind) {
-    case kProtectionWord:
-      start = kProtectionAddress + offset;
-      Memory_Write_Select = 0;
+    case Memory_Kind::kProtectionWord:
+    case Memory_Kind::kProjectHeader:
+      // One block at most: a request carries what one block holds.
+      if (data.size() > memory_block_.size()) return Start_Result::kRefused;
+      std::copy(data.begin(), data.end(), memory_block_.begin());
+      write_length_ = static_cast<std::uint32_t>(data.size());
+      start = (kind == Memory_Kind::kProtectionWord ? kProtectionAddress : kProjectAddress) + offset;
+      memory_command_ = kind == Memory_Kind::kProtectionWord ? kWordWriteCommand : kAreaWriteCommand;
       break;
-    case kProjectHeader:
-      start = kProjectAddress + offset;
-      Memory_Write_Select = 1;
-      break;
-    default:
-      Store_Little_Endian(&Memory_Image[0], Firmware_Start);
-      Store_Little_Endian(&Memory_Image[4], Firmware_End);
-      Store_Little_Endian(&Memory_Image[8], Byte_Sum);
+    case Memory_Kind::kFirmwareInformation:
+      Store_Little_Endian(&memory_block_[0], figures_.start);
+      Store_Little_Endian(&memory_block_[4], figures_.end);
+      Store_Little_Endian(&memory_block_[8], figures_.byte_sum);
+      write_length_ = 12;
       start = kFirmwareInfoAddress + offset;
-      Memory_Write_Select = 0;
+      memory_command_ = kWordWriteCommand;
       break;
   }
-  Start_Address = start;
-  Address = start;
-  End_Address = start + length;
-  Write_Length = static_cast<std::int32_t>(length);
-  Block_Count = 0;
-  State.store(Worker_State::Write_From_Memory);
-  wake_.notify_all();
-  return kStarted;
+  start_address_ = start;
+  address_ = start;
+  end_address_ = start + write_length_;
+  Begin(Worker_State::Write_From_Memory);
+  return Start_Result::kStarted;
+}
+
+Worker_Progress TUSB_CAN::Progress() const {
+  return {state_.load(), address_.load(), start_address_.load(), end_address_.load(), block_count_.load()};
+}
+
+Operation_Result TUSB_CAN::Last_Operation() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+std::int32_t TUSB_CAN::Protection_Word() const {
+  std::lock_guard lock(mutex_);
+  return protection_word_;
+}
+
+std::array<std::uint8_t, 16> TUSB_CAN::Project_Header() const {
+  std::lock_guard lock(mutex_);
+  return project_header_;
+}
+
+Firmware_Figures TUSB_CAN::Figures() const {
+  std::lock_guard lock(mutex_);
+  return figures_;
 }
 
 void TUSB_CAN::Read_To_File() {
-  Compose(Read_Request(Header_Byte, Address, kBlockSize));
-  const bool received = Send_Message(kReadRequestLength).ok() && Receive_Data(kBlockSize);
-  if (received) {
-    read_back_.append(Payload.begin(), Payload.begin() + Payload_Count);
-    ++Block_Count;
-    tries_ = 0;
-    Address += kBlockSize;
-    if (Address.load() > End_Address.load()) Finish(Operation_End::kCompleted);
+  const std::optional<std::vector<std::uint8_t>> block =
+      dialogue_.Send_Message(Read_Request(0, address_, kBlockSize)).ok() ? dialogue_.Receive_Data(kBlockSize)
+                                                                         : std::nullopt;
+  if (!block) {
+    Block_Failed();
+    if (state_.load() != Worker_State::Idle) channel_->Clock().Sleep(channel_->Timing().retry_pause);
     return;
   }
-  Failed = true;
-  if (Port_Failed()) return Finish(Operation_End::kPortFailure);
-  if (Give_Up_Block()) return Finish(Operation_End::kTriesExhausted);
-  Clock().Sleep(Timing().retry_pause);
+  read_back_.append(block->begin(), block->begin() + kBlockSize);
+  ++block_count_;
+  tries_ = 0;
+  address_ += kBlockSize;
+  if (address_.load() > end_address_.load()) Finish(Operation_End::kCompleted);
 }
 
 void TUSB_CAN::Write_From_File() {
-  if (Failed) {
-    // The block still in Payload goes again; the file has moved on.
-    Failed = false;
+  if (failed_) {
+    // The block still in the payload goes again; the file has moved on.
+    failed_ = false;
   } else {
-    Payload.fill(0);
-    File_Handle.read(reinterpret_cast<char*>(Payload.data()), kBlockSize);
-    for (std::size_t i = 0; i < kBlockSize; ++i) Byte_Sum += Payload[i];
+    payload_.fill(0);
+    const std::size_t take = std::min(payload_.size(), source_.size() - std::min(source_offset_, source_.size()));
+    std::copy_n(source_.begin() + static_cast<std::ptrdiff_t>(source_offset_), take, payload_.begin());
+    source_offset_ += take;
+    std::uint32_t sum = 0;
+    for (const std::uint8_t byte : payload_) sum += byte;
+    std::lock_guard lock(mutex_);
+    figures_.byte_sum += sum;
   }
-  Compose(Write_Request(Header_Byte, Address, kAreaWriteCommand, std::span(Payload.data(), kBlockSize)));
-  const bool acknowledged = Send_Message(Write_Request_Length(kBlockSize)).ok() && Receive_Ack();
-  if (acknowledged) {
-    ++Block_Count;
+  const bool acknowledged =
+      dialogue_.Send_Message(Write_Request(0, address_, kAreaWriteCommand, payload_)).ok() && dialogue_.Receive_Ack();
+  if (!acknowledged) {
+    Block_Failed();
+    if (state_.load() == Worker_State::Idle) return;
+  } else {
+    ++block_count_;
     tries_ = 0;
-    Address += kBlockSize;
-  } else {
-    Failed = true;
-    if (Port_Failed()) return Finish(Operation_End::kPortFailure);
-    if (Give_Up_Block()) return Finish(Operation_End::kTriesExhausted);
+    address_ += kBlockSize;
   }
-  if (Address.load() > End_Address.load()) Finish(Operation_End::kCompleted);
+  if (address_.load() > end_address_.load()) Finish(Operation_End::kCompleted);
 }
 
 void TUSB_CAN::Read_To_Memory() {
-  Compose(Read_Request(Header_Byte, Address, 16));
-  if (!(Send_Message(kReadRequestLength).ok() && Receive_Data(16))) Failed = true;
-  // Taken over even after a failure; Failed tells whether they are valid.
-  if (Address.load() == kProtectionAddress) {
-    Protection_Word = static_cast<std::int32_t>(static_cast<std::uint32_t>(Payload[0]) << 24 |
-                                                static_cast<std::uint32_t>(Payload[1]) << 16 |
-                                                static_cast<std::uint32_t>(Payload[2]) << 8 | Payload[3]);
-  } else if (Address.load() == kProjectAddress) {
-    std::copy_n(Payload.begin(), Project_Header.size(), Project_Header.begin());
+  const std::optional<std::vector<std::uint8_t>> block =
+      dialogue_.Send_Message(Read_Request(0, address_, 16)).ok() ? dialogue_.Receive_Data(16) : std::nullopt;
+  if (!block) {
+    failed_ = true;
+  } else {
+    std::lock_guard lock(mutex_);
+    const std::vector<std::uint8_t>& b = *block;
+    if (address_.load() == kProtectionAddress) {
+      protection_word_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 |
+                                                   static_cast<std::uint32_t>(b[1]) << 16 |
+                                                   static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
+    } else if (address_.load() == kProjectAddress) {
+      std::copy_n(b.begin(), project_header_.size(), project_header_.begin());
+    }
   }
-  Finish(Port_Failed() ? Operation_End::kPortFailure : Operation_End::kCompleted);
+  Finish(channel_->Stopped()       ? Operation_End::kStopped
+         : channel_->Port_Failed() ? Operation_End::kPortFailure
+                                   : Operation_End::kCompleted);
 }
 
 void TUSB_CAN::Write_From_Memory() {
-  const std::size_t from = std::min<std::size_t>(kBlockSize * static_cast<std::size_t>(Block_Count.load()),
-                                                 Memory_Image.size() - kBlockSize);
-  std::copy_n(Memory_Image.begin() + static_cast<std::ptrdiff_t>(from), kBlockSize, Payload.begin());
-  const std::uint8_t command = Memory_Write_Select == 1 ? kAreaWriteCommand : kWordWriteCommand;
-  const auto length = static_cast<std::uint32_t>(Write_Length);
-  Compose(Write_Request(Header_Byte, Address, command, std::span(Payload.data(), length)));
-  if (!(Send_Message(Write_Request_Length(length)).ok() && Receive_Ack())) Failed = true;
-  ++Block_Count;
-  Address += kBlockSize;
-  if (Port_Failed()) return Finish(Operation_End::kPortFailure);
-  if (Address.load() > End_Address.load()) Finish(Operation_End::kCompleted);
+  const std::span<const std::uint8_t> data(memory_block_.data(), write_length_);
+  if (!(dialogue_.Send_Message(Write_Request(0, address_, memory_command_, data)).ok() && dialogue_.Receive_Ack())) {
+    failed_ = true;
+  }
+  ++block_count_;
+  address_ += kBlockSize;
+  Finish(channel_->Stopped()       ? Operation_End::kStopped
+         : channel_->Port_Failed() ? Operation_End::kPortFailure
+                                   : Operation_End::kCompleted);
 }
 
 }  // namespace busflash

@@ -1,25 +1,28 @@
 #pragma once
-// The updater's worker: one per connection. It owns the adapter's port (the
-// link below), carries out the block operations of the converter's
-// boot-loader on its own thread, and offers the operations that the window
-// or the automatic sequence run on their own thread while it is idle
-// (Enter_Boot, Go_To_Application, the start operations).
+// The updater's worker: one per connection, named after the adapter it first
+// served. It owns the connection's CAN channel, carries out the block
+// operations of the converter's boot-loader on its own thread, and offers
+// the operations that a caller runs on its own thread while the worker is
+// idle (Enter_Boot, Go_To_Application, the start operations).
 //
-// Handing over: a start operation writes the operation's fields, then State;
-// the worker sets State back to Idle as the last action of the operation.
-// Address, Start_Address, End_Address and Block_Count may be read at any
-// time for a progress display; the other results once State is Idle.
+// Handing over: a start operation takes its inputs as arguments and sets
+// the operation going; the worker reports its progress as a snapshot and
+// its results once it is idle again.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "busflash/adapter/adapter_link.h"
+#include "busflash/boot/boot_dialogue.h"
+#include "busflash/channel/can_channel.h"
 #include "common/result.h"
 
 namespace busflash {
@@ -37,133 +40,177 @@ enum class Operation_End {
   kCompleted,
   // A block failed Max_Tries times in a row.
   kTriesExhausted,
-  // A write, read or wait on the port failed: see Port_Error.
+  // A send, read or wait on the channel failed: see Port_Error.
   kPortFailure,
   // The worker was stopped while the operation ran.
   kStopped,
 };
 
-// Results of the start operations.
-inline constexpr int kStarted = 1;
-inline constexpr int kBusy = -1;
-inline constexpr int kFileError = -2;
-// Start_File_Write: the file is empty, or its blocks (the extra block
-// included) would reach past its area. Start_Memory_Write: more than one
-// block. Nothing is sent.
-inline constexpr int kRefused = -3;
+enum class Start_Result {
+  kStarted,
+  // Another operation runs; nothing changed.
+  kBusy,
+  // The file does not open (or is no regular file), or the read-back file
+  // cannot be created.
+  kFileError,
+  // File writes: the file is empty, or its blocks (the extra one included)
+  // would reach past its area. Memory writes: more than one block. Nothing
+  // is sent.
+  kRefused,
+};
 
-// Areas of the file operations.
-inline constexpr int kFirmwareArea = 0;
-inline constexpr int kProjectArea = 1;
-// Kinds of Start_Memory_Write.
-inline constexpr int kProtectionWord = 0;
-inline constexpr int kProjectHeader = 1;
-inline constexpr int kFirmwareInformation = 2;
+enum class Area { kFirmware = 0, kProject = 1 };
+enum class Memory_Kind { kProtectionWord = 0, kProjectHeader = 1, kFirmwareInformation = 2 };
+
+// Where the running (or last) operation stands; a copy taken at one moment.
+struct Worker_Progress {
+  Worker_State state = Worker_State::Idle;
+  std::uint32_t address = 0;
+  std::uint32_t start_address = 0;
+  std::uint32_t end_address = 0;
+  std::int32_t block_count = 0;
+};
+
+// How the last operation ended.
+struct Operation_Result {
+  Operation_End end = Operation_End::kCompleted;
+  // A block failed on the way (a file read keeps this after a block had to
+  // be asked for again; a file write clears it at each resend).
+  bool failed = false;
+  // Every block went through in the end, and a read-back file was written.
+  bool complete = true;
+  bool Succeeded() const { return complete; }
+};
+
+// Figures of the last file write; byte_sum is modulo 2^32.
+struct Firmware_Figures {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t byte_sum = 0;
+};
 
 // Waits long enough for a file transfer that cannot end: the caller decides.
 inline constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
 
-class TUSB_CAN : public Adapter_Link {
+class TUSB_CAN {
  public:
-  explicit TUSB_CAN(const std::string& device_name, Link_Setup setup = {});
-  // Stops the worker and closes the port.
-  ~TUSB_CAN() override;
+  // `max_tries`: tries of one block before a transfer gives up; 0 tries
+  // without limit, as the window does.
+  explicit TUSB_CAN(std::unique_ptr<Can_Channel> channel, int max_tries = 0);
+  // Stops the worker and closes the channel.
+  ~TUSB_CAN();
+  TUSB_CAN(const TUSB_CAN&) = delete;
+  TUSB_CAN& operator=(const TUSB_CAN&) = delete;
 
   // Starts the worker thread: Open_Port, then the operation loop, which
-  // sleeps while State is Idle.
+  // sleeps while the worker is idle.
   void Start();
-  // Asks the worker to end, waits for it, closes the port. A running
-  // operation ends with Failed set and Operation_End::kStopped. Safe to call
-  // twice.
+  // Asks the worker to end, waits for it, closes the channel. A running
+  // operation ends as stopped. Safe to call twice.
   void Stop();
+  // From any thread: ends whatever runs at once (search, pause, transfer);
+  // the connection is of no use afterwards.
+  void Abort();
   // Waits until Open_Port has run; false when `timeout` passed first.
   bool Wait_Port_Opened(std::chrono::milliseconds timeout);
-  // Waits until State is Idle; false when `timeout` passed first.
+  // Open_Port opened the channel; Open_Error tells why not.
+  bool Port_Open() const { return channel_->Is_Open(); }
+  common::serial::Open_Status Open_Error() const;
+  // Waits until the worker is idle; false when `timeout` passed first.
   bool Wait_Idle(std::chrono::milliseconds timeout);
 
-  // Brings the converter into its boot-loader at the bit rate of `index`, or
-  // searches indexes 3 to 11 when it is 0. The index at which it answered,
-  // or -1; the error is the port's (the port is not open or failed).
-  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index);
-  // Sends the go-to-application request at 1000000 bit/s; no reply.
+  // Boot-loader entry and go-to-application on the caller's thread (see
+  // Boot_Dialogue); they wait for the channel to have opened first.
+  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {});
   [[nodiscard]] common::Status Go_To_Application();
 
-  // The start operations return kStarted, kBusy (State not Idle; nothing
-  // changes), kFileError (the file does not open or cannot be created) or
-  // kRefused. The worker must have been started to carry them out.
-  //
-  // Writes File_Name into area 0 (firmware) or 1 (project); `size` gets the
-  // file's length.
-  [[nodiscard]] int Start_File_Write(int area, std::uint32_t& size);
-  // Reads `size` bytes (and the extra block) of the area into File_Name,
-  // which is created anew at once and replaced atomically at the end.
-  [[nodiscard]] int Start_File_Read(int area, std::uint32_t size);
-  [[nodiscard]] int Start_Protection_Read();
-  [[nodiscard]] int Start_Header_Read();
-  // Writes the first `length` bytes of Memory_Image (kProtectionWord,
-  // kProjectHeader) or the firmware information (kFirmwareInformation) at
-  // the kind's address plus `offset`.
-  [[nodiscard]] int Start_Memory_Write(std::uint32_t length, std::uint32_t offset, int kind);
+  // Writes `file` into the area; `size` gets the file's length.
+  [[nodiscard]] Start_Result Start_File_Write(Area area, const std::filesystem::path& file, std::uint32_t& size);
+  // Reads `size` bytes (and the extra block) of the area into `copy`, which
+  // is created anew at once and replaced atomically at the end.
+  [[nodiscard]] Start_Result Start_File_Read(Area area, std::uint32_t size, const std::filesystem::path& copy);
+  [[nodiscard]] Start_Result Start_Protection_Read();
+  [[nodiscard]] Start_Result Start_Header_Read();
+  // Writes `data` (kProtectionWord, kProjectHeader; at most one block) or
+  // the firmware information of the last file write (kFirmwareInformation;
+  // `data` is not used) at the kind's address plus `offset`.
+  [[nodiscard]] Start_Result Start_Memory_Write(Memory_Kind kind, std::span<const std::uint8_t> data,
+                                                std::uint32_t offset = 0);
 
-  // The message layer under the operations; public for tests of the wire.
-  // Sends the first `length` characters of Message_Text as data frames and
-  // the end frame.
-  [[nodiscard]] common::Status Send_Message(int length);
-  // Decodes `count` bytes (64 or 16) of reply frames into Payload.
-  bool Receive_Data(int count);
-  bool Receive_Ack();
+  Worker_Progress Progress() const;
+  // Results of the last operation; read them once the worker is idle.
+  Operation_Result Last_Operation() const;
+  // The protection word as last read; -1 (all bits set) while a protection
+  // read runs or after one failed, which Protection_Accepted never accepts.
+  std::int32_t Protection_Word() const;
+  std::array<std::uint8_t, 16> Project_Header() const;
+  Firmware_Figures Figures() const;
 
-  // 0: a failing block is tried again without limit, as the window does.
-  std::atomic<int> Max_Tries{0};
-  std::atomic<Operation_End> Last_End{Operation_End::kCompleted};
-
-  std::int32_t Write_Length = 0;
-  std::atomic<Worker_State> State{Worker_State::Idle};
-  std::atomic<bool> Failed{false};
-  std::uint32_t Header_Byte = 0;
-  std::atomic<std::uint32_t> Address{0};
-  std::atomic<std::uint32_t> Start_Address{0};
-  std::atomic<std::uint32_t> End_Address{0};
-  std::string File_Name;
-  std::atomic<std::int32_t> Block_Count{0};
-  std::array<char, 321> Message_Text{};
-  std::array<std::uint8_t, 128> Payload{};
-  std::uint8_t Payload_Count = 0;
-  std::array<std::uint8_t, 4096> Memory_Image{};
-  std::uint32_t Memory_Write_Select = 0;
-  std::atomic<std::int32_t> Protection_Word{-1};
-  std::array<std::uint8_t, 16> Project_Header{};
-  // Figures of the last file write; Byte_Sum is modulo 2^32.
-  std::uint32_t Firmware_Start = 0;
-  std::uint32_t Firmware_End = 0;
-  std::uint32_t Byte_Sum = 0;
+  int Max_Tries() const { return max_tries_; }
+  Can_Channel& Channel() { return *channel_; }
+  const Can_Channel& Channel() const { return *channel_; }
+  bool Port_Failed() const { return channel_->Port_Failed(); }
+  std::string Port_Error() const { return channel_->Port_Error(); }
+  // The connection's pauses; Abort ends them.
+  common::serial::Clock& Clock() { return channel_->Clock(); }
 
  private:
   void Execute(std::stop_token stop);
+  void Open_Port();
   void Read_To_File();
   void Write_From_File();
   void Read_To_Memory();
   void Write_From_Memory();
 
-  void Compose(const std::string& message);
-  // One boot attempt after the bit-rate line: preamble, BOOT, the switch to
-  // the boot-loader's rate, identify. True when the converter answered.
-  common::Result<bool> Boot_Attempt(Link_Timing::Duration boot_pause);
-  // Counts a failed block; true when Max_Tries says to give up.
+  // Caller thread: the channel is the worker's until it has opened.
+  void Wait_Opened_If_Started();
+  // Sets the operation going; the caller holds mutex_.
+  void Begin(Worker_State state);
+  // Counts a failed block; true when max_tries says to give up.
   bool Give_Up_Block();
-  // Ends the running operation: closes its file, records why, State Idle.
+  // Ends the running operation: keeps the read-back file, records why, idle.
   void Finish(Operation_End end);
-  void Set_State(Worker_State state);
+  void Block_Failed();
 
-  std::ifstream File_Handle;
-  std::string read_back_;
-  int tries_ = 0;
+  std::unique_ptr<Can_Channel> channel_;
+  Boot_Dialogue dialogue_;
+  const int max_tries_;
 
-  std::jthread worker_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable_any wake_;
   std::condition_variable changed_;
   bool open_attempted_ = false;
+  common::serial::Open_Status open_error_;
+
+  // The operation's progress: written by the worker, read at any time.
+  std::atomic<Worker_State> state_{Worker_State::Idle};
+  std::atomic<std::uint32_t> address_{0};
+  std::atomic<std::uint32_t> start_address_{0};
+  std::atomic<std::uint32_t> end_address_{0};
+  std::atomic<std::int32_t> block_count_{0};
+
+  // Inputs of the running operation: set by a start operation before the
+  // state, read by the worker after it.
+  std::vector<std::uint8_t> source_;
+  std::filesystem::path copy_file_;
+  std::array<std::uint8_t, 64> memory_block_{};
+  std::uint32_t write_length_ = 0;
+  std::uint8_t memory_command_ = 0;
+
+  // Worker-only.
+  std::array<std::uint8_t, 64> payload_{};
+  std::size_t source_offset_ = 0;
+  std::string read_back_;
+  int tries_ = 0;
+  bool failed_ = false;
+
+  // Results, under mutex_.
+  Operation_Result last_;
+  std::int32_t protection_word_ = -1;
+  std::array<std::uint8_t, 16> project_header_{};
+  Firmware_Figures figures_;
+
+  std::jthread worker_;
 };
 
 }  // namespace busflash

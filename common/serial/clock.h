@@ -9,6 +9,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void Sleep(std::chrono::microseconds duration) = 0;
+  // Time since an arbitrary start that never goes back; for deadlines.
+  virtual std::chrono::microseconds Now() const = 0;
 };
 
 // Sleeps the calling thread for real.

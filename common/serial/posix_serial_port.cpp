@@ -53,15 +53,34 @@ int Wait_For(int fd, short events, Steady::time_point deadline) {
 
 constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
 
+// The termios code of a standard speed; B0 for any other.
+speed_t Standard_Speed(int bit_rate) {
+  static constexpr struct {
+    int rate;
+    speed_t code;
+  } kSpeeds[] = {
+      {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+      {115200, B115200},   {230400, B230400},
+#if defined(B460800)
+      {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
+      {1000000, B1000000}, {1500000, B1500000}, {2000000, B2000000}, {3000000, B3000000},
+#endif
+  };
+  for (const auto& speed : kSpeeds) {
+    if (speed.rate == bit_rate) return speed.code;
+  }
+  return B0;
+}
+
 class Posix_Serial_Port : public Serial_Port {
  public:
   ~Posix_Serial_Port() override { Close(); }
 
-  Open_Status Open(const std::string& device_path) override {
+  Open_Status Open(const std::string& device_path, int bit_rate) override {
     Close();
     const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Failure(errno, device_path);
-    const int error_number = Configure(fd);
+    const int error_number = Configure(fd, bit_rate);
     if (error_number != 0) {
       ::close(fd);
       return Failure(error_number, device_path);
@@ -171,7 +190,7 @@ class Posix_Serial_Port : public Serial_Port {
   }
 
   // 0 or the errno of the step that failed.
-  static int Configure(int fd) {
+  static int Configure(int fd, int bit_rate) {
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) return errno;
     // TIOCEXCL keeps out other openers but not root; flock also keeps out a
@@ -185,14 +204,13 @@ class Posix_Serial_Port : public Serial_Port {
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
-    bool standard_rate = false;
-#if defined(B3000000)
-    standard_rate = ::cfsetispeed(&settings, B3000000) == 0 && ::cfsetospeed(&settings, B3000000) == 0;
-#endif
+    const speed_t code = Standard_Speed(bit_rate);
+    const bool standard_rate =
+        code != B0 && ::cfsetispeed(&settings, code) == 0 && ::cfsetospeed(&settings, code) == 0;
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) return errno;
     // termios2 sets the exact rate on drivers that derive it from a divisor;
-    // a driver without it keeps the standard B3000000 set above.
-    const int exact = Set_Exact_Bit_Rate(fd, kBitRate);
+    // a driver without it keeps the standard rate set above.
+    const int exact = Set_Exact_Bit_Rate(fd, bit_rate);
     if (exact != 0 && !standard_rate) return exact;
 
     // Some adapters reset or stop when DTR or RTS is active. A

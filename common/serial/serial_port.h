@@ -1,8 +1,9 @@
 #pragma once
-// A serial port as the updater's adapter link needs it: fixed settings
-// (3000000 bit/s, 8N1, raw, no flow control, DTR and RTS inactive,
-// exclusive), a 2000 ms time-out per write or read call, and a wait for
-// input so a caller sleeps instead of polling.
+// A serial port as the updater's CAN adapters need it: fixed settings (8N1,
+// raw, no flow control, DTR and RTS inactive, exclusive) at the adapter's
+// speed (3000000 bit/s for the USB-CAN adapter), a 2000 ms time-out per
+// write or read call, and a wait for input so a caller sleeps instead of
+// polling.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,8 @@ class Serial_Port {
  public:
   virtual ~Serial_Port() = default;
 
-  virtual Open_Status Open(const std::string& device_path) = 0;
+  // Opens at `bit_rate` bit/s; USB CDC devices ignore the speed.
+  virtual Open_Status Open(const std::string& device_path, int bit_rate = kBitRate) = 0;
   virtual void Close() = 0;
   virtual bool Is_Open() const = 0;
 

@@ -2,16 +2,32 @@
 
 namespace marlith {
 
+namespace {
+
+// The codes of the displayed line carry the blank that separates them.
+constexpr std::string_view kFirmwareWrite = "FW ";
+constexpr std::string_view kFirmwareReadBack = "FR ";
+constexpr std::string_view kProjectWrite = "PW ";
+constexpr std::string_view kProjectReadBack = "PR ";
+constexpr std::string_view kNotRequested = "NO ";
+static_assert(kFirmwareWrite.substr(0, 2) == common::updater::kFirmwareWrite &&
+              kFirmwareReadBack.substr(0, 2) == common::updater::kFirmwareReadBack &&
+              kProjectWrite.substr(0, 2) == common::updater::kProjectWrite &&
+              kProjectReadBack.substr(0, 2) == common::updater::kProjectReadBack &&
+              kNotRequested.substr(0, 2) == common::updater::kNotRequested);
+
+}  // namespace
+
 std::array<std::string_view, 4> Update_Option_Codes(int option, bool read_back) {
-  const std::string_view fr = read_back ? "FR " : "NO ";
-  const std::string_view pr = read_back ? "PR " : "NO ";
+  const std::string_view fr = read_back ? kFirmwareReadBack : kNotRequested;
+  const std::string_view pr = read_back ? kProjectReadBack : kNotRequested;
   switch (option) {
     case kOptionFirmwareAndConfiguration:
-      return {"FW ", fr, "PW ", pr};
+      return {kFirmwareWrite, fr, kProjectWrite, pr};
     case kOptionFirmware:
-      return {"FW ", fr, "NO ", "NO "};
+      return {kFirmwareWrite, fr, kNotRequested, kNotRequested};
     case kOptionConfiguration:
-      return {"NO ", "NO ", "PW ", pr};
+      return {kNotRequested, kNotRequested, kProjectWrite, pr};
     default:
       return {};
   }
@@ -25,7 +41,7 @@ std::string Update_Options(std::string line, int option, bool read_back) {
 Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index,
                                       int option, bool read_back) {
   Updater_Command command;
-  command.program = state.executable_folder / kUpdaterProgram;
+  command.program = state.executable_folder / common::updater::kProgram;
   const std::string firmware = (state.Dir_Master / kFirmwareImageName).string();
   const std::string image = (state.Path_Project / kImageRelativePath).string();
   const std::string index = std::to_string(baud_index);
@@ -35,7 +51,7 @@ Updater_Command Build_Updater_Command(const Workspace_State& state, const std::s
   // The updater reads its arguments by position: an option outside the list
   // asks for nothing rather than shifting the file names into the codes.
   for (const std::string_view code : Update_Option_Codes(option, read_back)) {
-    command.arguments.emplace_back(code.empty() ? std::string_view("NO") : code.substr(0, 2));
+    command.arguments.emplace_back(code.empty() ? common::updater::kNotRequested : code.substr(0, 2));
   }
   command.arguments.push_back(firmware);
   command.arguments.push_back(image);

@@ -8,15 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "common/updater_contract.h"
 #include "marlith/workspace/workspace_state.h"
 
 namespace marlith {
 
+// The bit-rate list and the files of the update are the updater's contract.
+using common::updater::kFirmwareImageName;
+using common::updater::kImageRelativePath;
+
 // Entries of the bit-rate list; the entry's index is what the updater gets.
-inline constexpr std::array<std::string_view, 12> kUpdateBaudRates = {
-    "Search Baudrate", "5000",   "10000",  "20000",  "50000",  "62500",
-    "100000",          "125000", "250000", "500000", "800000", "1000000",
-};
+inline constexpr std::array<std::string_view, common::updater::kBitRateChoices.size()> kUpdateBaudRates = [] {
+  std::array<std::string_view, common::updater::kBitRateChoices.size()> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = common::updater::kBitRateChoices[i].list_text;
+  return texts;
+}();
 
 // Entries of the update option list.
 inline constexpr int kOptionFirmwareAndConfiguration = 0;
@@ -26,10 +32,6 @@ inline constexpr int kUpdateOptionCount = 3;
 // Text index of each option's entry, in option order.
 inline constexpr std::array<int, kUpdateOptionCount> kUpdateOptionTexts = {1615, 1616, 1617};
 
-inline constexpr std::string_view kUpdaterProgram = "busflash";
-inline constexpr std::string_view kFirmwareImageName = "sim52830.sim";
-// The configuration image, relative to the configuration folder.
-inline constexpr std::string_view kImageRelativePath = "bin/bank1.bin";
 
 // The four operation codes in their fixed order (firmware write, firmware
 // read-back, configuration write, configuration read-back), each two letters

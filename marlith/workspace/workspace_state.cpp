@@ -4,13 +4,14 @@
 
 #include <pugixml.hpp>
 
+#include "common/updater_contract.h"
 #include "common/xml_file.h"
 
 namespace marlith {
 
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root) {
   state.Dir_Program = root;
-  state.Dir_Master = root / "MASTER";
+  state.Dir_Master = root / common::updater::kMasterFolder;
   state.Dir_Projects = root / "PROJECTS";
   state.Dir_Language = root / "LANGUAGE";
 }

@@ -46,10 +46,5 @@ TEST(AdapterCommands, FrameLineIsFortyBytesByteZeroFirst) {
   EXPECT_EQ(Frame_Line(0x0000ABC, {0xA, 0xb, 0, 0, 0, 0, 0, 0xFF}), "SEND_PACKET=00000ABC0A0B0000000000FF08\r\n");
 }
 
-TEST(AdapterCommands, HexTextZeroFillsAndKeepsLowDigits) {
-  EXPECT_EQ(Hex_Text(0x8000, 6), "008000");
-  EXPECT_EQ(Hex_Text(0, 4), "0000");
-  EXPECT_EQ(Hex_Text(0xABCDEF, 2), "EF");
-}
 
 }  // namespace

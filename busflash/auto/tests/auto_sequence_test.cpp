@@ -1,5 +1,6 @@
-// The automatic sequence against the converter model behind a fake port, in
-// virtual time: the outcome table, the mended faults and the read-back files.
+// The automatic sequence against converter-sim's converter in-process, over
+// the USB-CAN adapter and over slcan, in virtual time: the outcome table, the
+// refusals before anything is sent, and the read-back files.
 #include "busflash/auto/auto_sequence.h"
 
 #include <gtest/gtest.h>
@@ -11,105 +12,93 @@
 #include <vector>
 
 #include "busflash/boot/boot_protocol.h"
-#include "common/serial/testing/fake_port.h"
-#include "converter_model.h"
+#include "busflash/testing/simulated_converter.h"
+#include "common/testing/temp_folder.h"
 
 namespace busflash {
 namespace {
 
 namespace fs = std::filesystem;
-using common::serial::testing::Fake_Port;
-using common::serial::testing::Virtual_Clock;
 
-std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+enum class Interface { kUsbCan, kSlcan };
+constexpr Interface kInterfaces[] = {Interface::kUsbCan, Interface::kSlcan};
+
+std::string Pattern(std::size_t size, std::uint8_t seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
   return bytes;
 }
 
-std::uint32_t Little_Endian_At(const std::vector<std::uint8_t>& memory, std::uint32_t address) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | memory[address + static_cast<std::uint32_t>(i)];
-  return value;
+std::string Little_Endian(std::uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+  return bytes;
 }
 
-class Auto_Sequence_Test : public ::testing::Test {
+class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("auto_sequence_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    firmware_file_ = (folder_ / "sim52830.sim").string();
-    project_file_ = (folder_ / "bank1.bin").string();
-    firmware_ = Pattern(1000, 0x11);
-    project_ = Pattern(4096, 0x5A);
-    Write(firmware_file_, firmware_);
-    Write(project_file_, project_);
-    model_->Set_Protection_Word(0x48);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static void Write(const std::string& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Temp_Folder_Test::SetUp();
+    firmware_file_ = Write("sim52830.sim", firmware_).string();
+    project_file_ = Write("bank1.bin", project_).string();
   }
 
   Auto_Result Run(std::vector<std::string> arguments, int max_tries = 0) {
+    settings_.protocol = interface_ == Interface::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
+    converter_ = std::make_unique<testing::Simulated_Converter>(settings_);
+    if (refuse_open_ != 0) converter_->Refuse_Open(refuse_open_);
     Auto_Setup setup;
-    setup.clock = &clock_;
+    setup.clock = &converter_->Clock();
     setup.max_tries = max_tries;
-    setup.port_factory = [this] {
-      auto port = std::make_unique<Fake_Port>(clock_);
-      model_->Attach(*port);
-      return port;
+    setup.factories.serial_ports = [this] {
+      ++ports_made_;
+      return converter_->Ports()();
     };
-    sequence_ = std::make_unique<Auto_Sequence>(Read_Command_Line(arguments), std::move(setup));
-    sequence_->On_Status([this](const Status_Rows& rows) {
-      shown_.push_back(rows);
-      last_rows_ = rows;
-    });
-    sequence_->On_Progress([this](int position) {
-      if (corrupt_before_project_read_back_ && position == 0 && last_rows_.project == kRowWriting) {
-        // The worker is idle here: the write has ended, the read-back not begun.
-        model_->memory[kProjectAddress + 100] ^= 0xFF;
-      }
-    });
-    return sequence_->Run_Auto_Sequence();
+    shown_.clear();
+    searched_.clear();
+    Auto_Sequence sequence(Read_Command_Line(arguments), std::move(setup));
+    sequence.On_Status([this](const Status_Rows& rows) { shown_.push_back(rows); });
+    sequence.On_Search([this](const Search_Event& event) { searched_.push_back(event); });
+    return sequence.Run_Auto_Sequence();
   }
 
-  std::vector<std::string> Line(const char* baud, const char* c1, const char* c2, const char* c3, const char* c4) {
-    return {"ttyUSB0", baud, c1, c2, c3, c4, firmware_file_, project_file_};
+  std::vector<std::string> Line(const char* baud, const char* c1, const char* c2, const char* c3,
+                                const char* c4) const {
+    return {interface_ == Interface::kSlcan ? "slcan:ttyACM0" : "ttyUSB0", baud, c1, c2, c3, c4, firmware_file_,
+            project_file_};
   }
 
-  bool Area_Holds(std::uint32_t address, const std::vector<std::uint8_t>& bytes) const {
-    return std::equal(bytes.begin(), bytes.end(), model_->memory.begin() + address);
+  bool Area_Holds(std::uint32_t address, const std::string& bytes) const {
+    return converter_->Memory(address, bytes.size()) == bytes;
   }
 
   bool Area_Erased(std::uint32_t address, std::size_t size) const {
-    return std::all_of(model_->memory.begin() + address, model_->memory.begin() + address + size,
-                       [](std::uint8_t b) { return b == 0xFF; });
+    return converter_->Memory(address, size) == std::string(size, '\xFF');
   }
 
   std::vector<fs::path> Read_Back_Files() const {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
       if (entry.path().extension() == ".b79") found.push_back(entry.path());
     }
     return found;
   }
 
-  Virtual_Clock clock_;
-  std::unique_ptr<fixtures::Converter_Model> model_ = std::make_unique<fixtures::Converter_Model>();
-  fs::path folder_;
+  void Drop(sim::Request_Kind kind, std::uint32_t first, std::uint32_t times) {
+    settings_.converter.drops.push_back({kind, first, times});
+  }
+
+  Interface interface_ = Interface::kUsbCan;
+  sim::Sim_Settings settings_;
+  int refuse_open_ = 0;
+  int ports_made_ = 0;
+  std::unique_ptr<testing::Simulated_Converter> converter_;
+  std::string firmware_ = Pattern(1000, 0x11);
+  std::string project_ = Pattern(4096, 0x5A);
   std::string firmware_file_;
   std::string project_file_;
-  std::vector<std::uint8_t> firmware_;
-  std::vector<std::uint8_t> project_;
-  std::unique_ptr<Auto_Sequence> sequence_;
   std::vector<Status_Rows> shown_;
-  Status_Rows last_rows_;
-  bool corrupt_before_project_read_back_ = false;
+  std::vector<Search_Event> searched_;
 };
 
 struct Outcome_Case {
@@ -130,52 +119,59 @@ TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table
   const Outcome_Case& c = GetParam();
   if (c.remove_firmware) fs::remove(firmware_file_);
   if (c.remove_project) fs::remove(project_file_);
-  const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
-
-  EXPECT_EQ(result.rows, c.rows);
-  EXPECT_EQ(result.outcome, c.outcome) << result.message;
-  EXPECT_EQ(result.found_index, 8);
-  EXPECT_EQ(result.went_to_application, c.go_to_application);
-  EXPECT_EQ(model_->Go_To_Application_Count(), c.go_to_application ? 1 : 0);
-  EXPECT_EQ(model_->In_Boot_Loader(), !c.go_to_application);
-  EXPECT_EQ(Area_Holds(kFirmwareAddress, firmware_), c.rows.firmware == kRowOk);
-  EXPECT_EQ(Area_Holds(kProjectAddress, project_), c.rows.project == kRowOk);
-  EXPECT_TRUE(Read_Back_Files().empty());
+  for (const Interface kind : kInterfaces) {
+    interface_ = kind;
+    SCOPED_TRACE(kind == Interface::kSlcan ? "slcan" : "USB-CAN adapter");
+    const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
+    EXPECT_EQ(result.rows, c.rows);
+    EXPECT_EQ(result.outcome, c.outcome) << result.message;
+    EXPECT_EQ(result.found_index, 8);
+    EXPECT_EQ(result.went_to_application, c.go_to_application);
+    EXPECT_EQ(converter_->Counts().go_to_application, c.go_to_application ? 1 : 0);
+    EXPECT_EQ(converter_->In_Boot_Loader(), !c.go_to_application);
+    EXPECT_EQ(Area_Holds(kFirmwareAddress, firmware_), c.rows.firmware == kRowOk);
+    EXPECT_EQ(Area_Holds(kProjectAddress, project_), c.rows.project == kRowOk);
+    EXPECT_TRUE(Read_Back_Files().empty());
+    EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Outcome_Table_Test,
     ::testing::Values(
-        Outcome_Case{"firmware_and_project_read_back", {"FW", "FR", "PW", "PR"}, false, false, {1, 2, 2},
+        Outcome_Case{"firmware_and_project_read_back", {"FW", "FR", "PW", "PR"}, false, false,
+                     {kInitOk, kRowOk, kRowOk}, Auto_Outcome::kSuccess, true},
+        Outcome_Case{"firmware_only_stays_in_the_boot_loader", {"FW", "FR", "NO", "NO"}, false, false,
+                     {kInitOk, kRowOk, kRowNotUsed}, Auto_Outcome::kSuccess, false},
+        Outcome_Case{"firmware_only_without_read_back", {"fw", "no", "no", "no"}, false, false,
+                     {kInitOk, kRowOk, kRowNotUsed}, Auto_Outcome::kSuccess, false},
+        Outcome_Case{"project_only", {"NO", "NO", "PW", "PR"}, false, false, {kInitOk, kRowNotUsed, kRowOk},
                      Auto_Outcome::kSuccess, true},
-        Outcome_Case{"firmware_only_stays_in_the_boot_loader", {"FW", "FR", "NO", "NO"}, false, false, {1, 2, 0},
-                     Auto_Outcome::kSuccess, false},
-        Outcome_Case{"firmware_only_without_read_back", {"fw", "no", "no", "no"}, false, false, {1, 2, 0},
-                     Auto_Outcome::kSuccess, false},
-        Outcome_Case{"project_only", {"NO", "NO", "PW", "PR"}, false, false, {1, 0, 2}, Auto_Outcome::kSuccess, true},
-        Outcome_Case{"firmware_file_missing_leaves_the_project", {"FW", "FR", "PW", "PR"}, true, false, {1, 7, 1},
-                     Auto_Outcome::kFileMissing, true},
-        Outcome_Case{"project_file_missing", {"FW", "NO", "PW", "PR"}, false, true, {1, 2, 7},
-                     Auto_Outcome::kFileMissing, true}),
+        Outcome_Case{"firmware_file_missing_leaves_the_project", {"FW", "FR", "PW", "PR"}, true, false,
+                     {kInitOk, kRowFileMissing, kRowWaiting}, Auto_Outcome::kFileMissing, true},
+        Outcome_Case{"project_file_missing", {"FW", "NO", "PW", "PR"}, false, true,
+                     {kInitOk, kRowOk, kRowFileMissing}, Auto_Outcome::kFileMissing, true}),
     [](const ::testing::TestParamInfo<Outcome_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, Shows_Every_Step_And_Writes_The_Firmware_Information) {
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
   ASSERT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
-  const std::vector<Status_Rows> expected = {{0, 1, 1}, {1, 1, 1}, {1, 3, 1}, {1, 4, 1}, {1, 2, 1},
-                                             {1, 2, 3}, {1, 2, 4}, {1, 2, 2}};
+  const std::vector<Status_Rows> expected = {
+      {kInitWaiting, kRowWaiting, kRowWaiting}, {kInitOk, kRowWaiting, kRowWaiting},
+      {kInitOk, kRowWriting, kRowWaiting},      {kInitOk, kRowReading, kRowWaiting},
+      {kInitOk, kRowOk, kRowWaiting},           {kInitOk, kRowOk, kRowWriting},
+      {kInitOk, kRowOk, kRowReading},           {kInitOk, kRowOk, kRowOk}};
   EXPECT_EQ(shown_, expected);
-
-  EXPECT_EQ(Little_Endian_At(model_->memory, kFirmwareInfoAddress), kFirmwareAddress);
-  EXPECT_EQ(Little_Endian_At(model_->memory, kFirmwareInfoAddress + 4), kFirmwareAddress + firmware_.size());
-  EXPECT_EQ(Little_Endian_At(model_->memory, kFirmwareInfoAddress + 8),
-            std::accumulate(firmware_.begin(), firmware_.end(), std::uint32_t{0}));
+  const std::uint32_t sum = std::accumulate(firmware_.begin(), firmware_.end(), std::uint32_t{0},
+                                            [](std::uint32_t s, char c) { return s + static_cast<unsigned char>(c); });
+  EXPECT_EQ(converter_->Memory(kFirmwareInfoAddress, 12),
+            Little_Endian(kFirmwareAddress) + Little_Endian(kFirmwareAddress + 1000) + Little_Endian(sum));
 }
 
 TEST_F(Auto_Sequence_Test, A_Differing_Project_Read_Back_Stays_In_The_Boot_Loader) {
-  corrupt_before_project_read_back_ = true;
+  settings_.converter.readback_flips = {kProjectAddress + 100};
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-  EXPECT_EQ(result.rows, (Status_Rows{1, 2, 6}));
+  EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowReadBackError}));
   EXPECT_EQ(result.outcome, Auto_Outcome::kReadBackMismatch);
   EXPECT_FALSE(result.went_to_application);
   EXPECT_TRUE(Read_Back_Files().empty());
@@ -190,58 +186,82 @@ TEST_F(Auto_Sequence_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
   };
   const Refusal cases[] = {
       // A failed firmware sends the converter back and leaves the project.
-      {{"FW", "FR", "PW", "PR"}, 0, 4096, {1, 5, 1}, true},
-      {{"FW", "NO", "NO", "NO"}, kFirmwareAreaEnd - kFirmwareAddress, 4096, {1, 5, 0}, true},
+      {{"FW", "FR", "PW", "PR"}, 0, 4096, {kInitOk, kRowError, kRowWaiting}, true},
+      {{"FW", "NO", "NO", "NO"}, kFirmwareAreaEnd - kFirmwareAddress, 4096, {kInitOk, kRowError, kRowNotUsed}, true},
       // A failed project stays in the boot-loader, as a differing one does.
-      {{"NO", "NO", "PW", "PR"}, 1000, 0, {1, 0, 5}, false},
-      {{"NO", "NO", "PW", "NO"}, 1000, kProjectAreaEnd - kProjectAddress, {1, 0, 5}, false},
+      {{"NO", "NO", "PW", "PR"}, 1000, 0, {kInitOk, kRowNotUsed, kRowError}, false},
+      {{"NO", "NO", "PW", "NO"}, 1000, kProjectAreaEnd - kProjectAddress, {kInitOk, kRowNotUsed, kRowError}, false},
   };
   for (const Refusal& c : cases) {
-    model_ = std::make_unique<fixtures::Converter_Model>();
-    model_->Set_Protection_Word(0x48);
-    Write(firmware_file_, std::vector<std::uint8_t>(c.firmware_size, 0x33));
-    Write(project_file_, std::vector<std::uint8_t>(c.project_size, 0x44));
+    Write(firmware_file_, std::string(c.firmware_size, '\x33'));
+    Write(project_file_, std::string(c.project_size, '\x44'));
     const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
     SCOPED_TRACE(::testing::Message() << c.firmware_size << " / " << c.project_size);
     EXPECT_EQ(result.rows, c.rows);
     EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
     EXPECT_NE(result.message.find("nothing was sent"), std::string::npos) << result.message;
     EXPECT_EQ(result.went_to_application, c.go_to_application);
-    // Identify, protection read and at most the go-to-application: no write.
-    for (const std::string& message : model_->Messages()) EXPECT_NE(message.substr(8, 2), "02") << message;
-    EXPECT_TRUE(Area_Erased(kFirmwareAddress, 4096));
-    EXPECT_TRUE(Area_Erased(kProjectAddress, 4096));
+    EXPECT_EQ(converter_->Counts().write, 0u);
+  }
+}
+
+TEST_F(Auto_Sequence_Test, A_File_That_Is_No_Regular_File_Is_Refused_Before_The_Port_Opens) {
+  const fs::path fifo = File("firmware.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string firmware, project;
+    Status_Rows rows;
+    const char* says;
+  } cases[] = {
+      {fifo.string(), project_file_, {kInitWaiting, kRowError, kRowWaiting}, "is a FIFO"},
+      {dir_.string(), project_file_, {kInitWaiting, kRowError, kRowWaiting}, "is a folder"},
+      {firmware_file_, "/dev/null", {kInitWaiting, kRowWaiting, kRowError}, "is a device"},
+  };
+  for (const auto& c : cases) {
+    firmware_file_ = c.firmware;
+    project_file_ = c.project;
+    const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
+    EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
+    EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+    EXPECT_EQ(result.rows, c.rows);
+    EXPECT_EQ(ports_made_, 0) << "the converter must not be touched";
   }
 }
 
 TEST_F(Auto_Sequence_Test, A_Silent_Converter_Ends_The_Write_After_Max_Tries) {
-  // Message 0 is the identify request, 1 the protection read, 2 the first block.
-  model_->silent_from = 3;
+  // The first block is acknowledged, none after it.
+  Drop(sim::Request_Kind::Write, 2, 0);
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"), 4);
-  EXPECT_EQ(result.rows, (Status_Rows{1, 5, 1}));
+  EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowError, kRowWaiting}));
   EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
   EXPECT_NE(result.message.find("4 times"), std::string::npos) << result.message;
-  EXPECT_EQ(model_->Messages().size(), 3u + 4u + 1u);  // four tries of block 2, then go-to-application
-  EXPECT_EQ(model_->Go_To_Application_Count(), 1);
+  EXPECT_EQ(converter_->Counts().write, 1u + 4u);
+  EXPECT_EQ(converter_->Counts().go_to_application, 1);
 }
 
 TEST_F(Auto_Sequence_Test, Lost_Replies_Are_Tried_Again) {
   // The second firmware block's acknowledgement and the first read-back
   // block's data are lost once each.
-  model_->drop_replies = {3, 2 + 16 + 1 + 0 + 1};
-  const Auto_Result result = Run(Line("8", "FW", "FR", "NO", "NO"), 3);
-  EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
-  EXPECT_EQ(result.rows, (Status_Rows{1, 2, 0}));
-  EXPECT_TRUE(Area_Holds(kFirmwareAddress, firmware_));
-  // Identify, protection, 16 blocks of 1000 bytes, the information, 16
-  // read-back blocks, and the two tries again.
-  EXPECT_EQ(model_->Messages().size(), 1u + 1u + 16u + 1u + 16u + 2u);
+  Drop(sim::Request_Kind::Write, 2, 1);
+  Drop(sim::Request_Kind::Read, 2, 1);
+  for (const Interface kind : kInterfaces) {
+    interface_ = kind;
+    const Auto_Result result = Run(Line("8", "FW", "FR", "NO", "NO"), 3);
+    EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+    EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowNotUsed}));
+    EXPECT_TRUE(Area_Holds(kFirmwareAddress, firmware_));
+    // 16 blocks of 1000 bytes and the information; the protection read and
+    // 16 read-back blocks; one try again each.
+    EXPECT_EQ(converter_->Counts().write, 16u + 1u + 1u);
+    EXPECT_EQ(converter_->Counts().read, 1u + 16u + 1u);
+  }
 }
 
 struct Entry_Case {
   const char* name;
   const char* baud;
-  std::uint32_t converter_rate;  // 0: no converter
+  bool present;
+  std::uint32_t converter_rate;
   std::uint32_t protection;
   Status_Rows rows;
   Auto_Outcome outcome;
@@ -254,8 +274,9 @@ class Entry_Test : public Auto_Sequence_Test, public ::testing::WithParamInterfa
 
 TEST_P(Entry_Test, Ends_Before_Any_Transfer) {
   const Entry_Case& c = GetParam();
-  model_->application_bit_rate = c.converter_rate;
-  model_->Set_Protection_Word(c.protection);
+  settings_.converter_present = c.present;
+  settings_.converter.application_rate = c.converter_rate;
+  settings_.converter.protection_word = c.protection;
   const Auto_Result result = Run(Line(c.baud, "FW", "FR", "PW", "PR"));
   EXPECT_EQ(result.rows, c.rows);
   EXPECT_EQ(result.outcome, c.outcome);
@@ -264,55 +285,70 @@ TEST_P(Entry_Test, Ends_Before_Any_Transfer) {
   EXPECT_TRUE(Area_Erased(kFirmwareAddress, 1000));
 }
 
+constexpr Status_Rows kNotFoundRows{kInitNotFound, kRowFirmwareProtection, kRowProjectProtection};
+constexpr Status_Rows kProtectionRows{kInitProtection, kRowFirmwareProtection, kRowProjectProtection};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Entry_Test,
     ::testing::Values(
-        Entry_Case{"absent_converter", "8", 0, 0x48, {2, 8, 9}, Auto_Outcome::kNotFound, -1},
-        Entry_Case{"other_bit_rate", "8", 500000, 0x48, {2, 8, 9}, Auto_Outcome::kNotFound, -1},
+        Entry_Case{"absent_converter", "8", false, 250000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
+        Entry_Case{"other_bit_rate", "8", true, 500000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
         // One try at 250000 bit/s, which never counts as found.
-        Entry_Case{"index_no_integer", "COM", 250000, 0x48, {2, 8, 9}, Auto_Outcome::kNotFound, -1},
-        Entry_Case{"protection_rejected", "8", 250000, 0x1234, {3, 8, 9}, Auto_Outcome::kProtectionRejected, 8},
-        Entry_Case{"protection_erased", "8", 250000, 0xFFFFFFFF, {3, 8, 9}, Auto_Outcome::kProtectionRejected, 8}),
+        Entry_Case{"index_no_integer", "COM", true, 250000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
+        Entry_Case{"protection_rejected", "8", true, 250000, 0x1234, kProtectionRows,
+                   Auto_Outcome::kProtectionRejected, 8},
+        Entry_Case{"protection_erased", "8", true, 250000, 0xFFFFFFFF, kProtectionRows,
+                   Auto_Outcome::kProtectionRejected, 8}),
     [](const ::testing::TestParamInfo<Entry_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accepted) {
-  model_->application_bit_rate = 125000;
-  model_->Set_Protection_Word(0);
-  const Auto_Result result = Run(Line("0", "NO", "NO", "PW", "NO"));
-  EXPECT_EQ(result.found_index, 7);
-  EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
-  EXPECT_EQ(result.rows, (Status_Rows{1, 0, 2}));
-  EXPECT_TRUE(result.went_to_application);
+  settings_.converter.application_rate = 125000;
+  settings_.converter.protection_word = 0;
+  for (const Interface kind : kInterfaces) {
+    interface_ = kind;
+    const Auto_Result result = Run(Line("0", "NO", "NO", "PW", "NO"));
+    EXPECT_EQ(result.found_index, 7);
+    EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+    EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowNotUsed, kRowOk}));
+    EXPECT_TRUE(result.went_to_application);
+    // slcan passes 62500 over, saying so once.
+    const auto skipped = std::count_if(searched_.begin(), searched_.end(),
+                                       [](const Search_Event& e) { return e.kind == Search_Event::Kind::kSkipped; });
+    EXPECT_EQ(skipped, kind == Interface::kSlcan ? 1 : 0);
+  }
+}
+
+TEST_F(Auto_Sequence_Test, Slcan_Refuses_62500_Before_The_Port_Opens) {
+  interface_ = Interface::kSlcan;
+  const Auto_Result result = Run(Line("5", "FW", "FR", "PW", "PR"));
+  EXPECT_EQ(result.outcome, Auto_Outcome::kBitRateRefused);
+  EXPECT_NE(result.message.find("62500"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("slcan"), std::string::npos) << result.message;
+  EXPECT_EQ(result.rows, (Status_Rows{kInitWaiting, kRowWaiting, kRowWaiting}));
+  EXPECT_EQ(ports_made_, 0);
 }
 
 TEST_F(Auto_Sequence_Test, A_Port_That_Does_Not_Open_Says_Why_And_Stops) {
-  Auto_Setup setup;
-  setup.clock = &clock_;
-  setup.port_factory = [this] {
-    auto port = std::make_unique<Fake_Port>(clock_);
-    port->Refuse_Open(ENOENT);
-    return port;
-  };
-  Auto_Sequence sequence(Read_Command_Line(Line("8", "FW", "FR", "PW", "PR")), std::move(setup));
-  std::vector<Status_Rows> shown;
-  sequence.On_Status([&shown](const Status_Rows& rows) { shown.push_back(rows); });
-  const Auto_Result result = sequence.Run_Auto_Sequence();
+  refuse_open_ = ENOENT;
+  const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
   EXPECT_EQ(result.outcome, Auto_Outcome::kPortError);
   EXPECT_EQ(result.message, "/dev/ttyUSB0: no such device");
-  EXPECT_EQ(shown, (std::vector<Status_Rows>{{0, 1, 1}}));
+  EXPECT_EQ(shown_, (std::vector<Status_Rows>{{kInitWaiting, kRowWaiting, kRowWaiting}}));
+}
+
+TEST_F(Auto_Sequence_Test, An_Empty_Port_Is_No_Port_Chosen) {
+  std::vector<std::string> line = Line("8", "FW", "FR", "PW", "PR");
+  line[0].clear();
+  const Auto_Result result = Run(line);
+  EXPECT_EQ(result.outcome, Auto_Outcome::kPortError);
+  EXPECT_NE(result.message.find("no port chosen"), std::string::npos) << result.message;
+  EXPECT_EQ(ports_made_, 0);
 }
 
 TEST_F(Auto_Sequence_Test, Nothing_Requested_Touches_Nothing) {
-  bool opened = false;
-  Auto_Setup setup;
-  setup.port_factory = [&opened]() -> std::unique_ptr<common::serial::Serial_Port> {
-    opened = true;
-    return nullptr;
-  };
-  Auto_Sequence sequence(Read_Command_Line(Line("8", "NO", "FR", "NO", "PR")), std::move(setup));
-  EXPECT_EQ(sequence.Run_Auto_Sequence().outcome, Auto_Outcome::kNothingRequested);
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(sequence.Worker(), nullptr);
+  const Auto_Result result = Run(Line("8", "NO", "FR", "NO", "PR"));
+  EXPECT_EQ(result.outcome, Auto_Outcome::kNothingRequested);
+  EXPECT_EQ(ports_made_, 0);
 }
 
 }  // namespace

@@ -45,12 +45,19 @@ TEST(Parse_Cli_Arguments, Refuses_What_It_Cannot_Use) {
       {"--time-scale", "-1", "ttyUSB0"},
       {"--time-scale", "nan", "ttyUSB0"},
       {"--time-scale", "0.5x", "ttyUSB0"},
+      {"--time-scale", "0.0009", "ttyUSB0"},
+      {"--time-scale", "1000.5", "ttyUSB0"},
       {"--verbose", "ttyUSB0"},
       {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
   };
   for (const Args& args : refused) {
     EXPECT_FALSE(Parse_Cli_Arguments(args).ok()) << ::testing::PrintToString(args);
   }
+}
+
+TEST(Parse_Cli_Arguments, The_Time_Scale_Bounds_Are_Accepted) {
+  EXPECT_DOUBLE_EQ(Parse_Cli_Arguments(Args{"--time-scale=0.001", "p"})->time_scale, 0.001);
+  EXPECT_DOUBLE_EQ(Parse_Cli_Arguments(Args{"--time-scale=1000", "p"})->time_scale, 1000);
 }
 
 TEST(Parse_Cli_Arguments, Zero_Tries_Means_Unlimited_And_Hex_Is_Read) {

@@ -12,21 +12,14 @@
 #include "busflash/auto/cli_arguments.h"
 #include "busflash/auto/command_line.h"
 #include "busflash/auto/status_rows.h"
+#include "busflash/boot/boot_dialogue.h"
 #include "common/serial/port_list.h"
+#include "common/updater_contract.h"
 #include "timer_slack.h"
 
 namespace {
 
-// Exit codes, one per failure class; listed in the help text.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
-constexpr int kExitPort = 3;
-constexpr int kExitNotFound = 4;
-constexpr int kExitProtection = 5;
-constexpr int kExitFileMissing = 6;
-constexpr int kExitTransfer = 7;
-constexpr int kExitReadBack = 8;
-constexpr int kExitStopped = 130;
+namespace exit_code = common::updater::exit_code;
 
 constexpr const char* kUsage =
     "Usage: busflash-cli [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
@@ -34,17 +27,24 @@ constexpr const char* kUsage =
 
 constexpr const char* kHelp =
     "\n"
-    "Updates the converter over CAN through the USB-to-CAN adapter on PORT: finds\n"
-    "the converter, checks its protection word, writes the firmware and/or the\n"
-    "project (configuration image), reads them back and compares when asked, and\n"
-    "sends the converter back to its application.\n"
+    "Updates the converter over CAN: finds the converter, checks its protection\n"
+    "word, writes the firmware and/or the project (configuration image), reads\n"
+    "them back and compares when asked, and sends the converter back to its\n"
+    "application.\n"
     "\n"
     "Arguments (those of the updater's own command line):\n"
-    "  PORT           serial device of the adapter: a path, or a name in /dev (ttyUSB0)\n"
+    "  PORT           the CAN interface:\n"
+    "                   DEVICE              the USB-CAN adapter on a serial device:\n"
+    "                                       a path, or a name in /dev (ttyUSB0)\n"
+    "                   slcan:DEVICE[@BPS]  an slcan (Lawicel) adapter on a serial\n"
+    "                                       device; BPS is the serial speed\n"
+    "                                       (default 115200; USB CDC adapters\n"
+    "                                       ignore it)\n"
     "  BAUD_INDEX     CAN bit rate of the converter: 0 searches; 1 to 11 are 5000,\n"
     "                 10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000,\n"
     "                 800000, 1000000 bit/s (1 and 2 use 250000); not a number: one\n"
-    "                 try at 250000\n"
+    "                 try at 250000. slcan has no 62500: index 5 is refused there,\n"
+    "                 and a search passes it over\n"
     "  C1 C2 C3 C4    FW: write the firmware; FR: read it back and compare;\n"
     "                 PW: write the project; PR: read it back and compare;\n"
     "                 anything else (NO) skips the step; case does not matter\n"
@@ -54,23 +54,27 @@ constexpr const char* kHelp =
     "Options:\n"
     "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
     "                    a write or read error (default 50; 0 retries without limit)\n"
-    "  --list-ports      list the serial ports with their USB description\n"
-    "  --time-scale F    multiply every pause by F; for tests against converter-sim\n"
-    "                    only (default 1)\n"
+    "  --list-ports      list the CAN interfaces as PORT arguments, with their USB\n"
+    "                    description\n"
+    "  --time-scale F    multiply every pause by F (0.001 to 1000); for tests\n"
+    "                    against converter-sim only (default 1)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Output: one line on stdout each time the status rows change:\n"
     "  INIT: <text> | FIRMWARE: <text> | PROJECT: <text>\n"
-    "and a progress bar on stderr when stderr is a terminal.\n"
+    "On stderr: a line for each bit rate a search tries (and one for a bit rate\n"
+    "it has to pass over), and a progress bar when stderr is a terminal.\n"
     "\n"
     "Exit codes:\n"
     "  0    converter found, protection accepted, every requested step OK\n"
-    "  2    usage error, or neither FW nor PW requested\n"
-    "  3    the port did not open, or failed outside a transfer\n"
+    "  2    usage error, neither FW nor PW requested, or a bit rate the\n"
+    "       interface cannot set\n"
+    "  3    no port chosen, the port did not open, or it failed outside a transfer\n"
     "  4    converter not found\n"
     "  5    protection word not accepted\n"
     "  6    firmware or project file missing\n"
-    "  7    write or read error (file refused, block failed too often, port lost)\n"
+    "  7    write or read error (file refused: no regular file, empty or too\n"
+    "       large; block failed too often; port lost)\n"
     "  8    read-back differs from the file\n"
     "  130  interrupted\n";
 
@@ -118,6 +122,17 @@ class Console {
     bar_shown_ = true;
   }
 
+  // Search progress shares stderr with the bar.
+  void Show_Search(const busflash::Search_Event& event) {
+    Erase_Bar();
+    if (event.kind == busflash::Search_Event::Kind::kSkipped) {
+      std::cerr << "busflash-cli: search: " << event.reason << "; passed over\n";
+    } else {
+      std::cerr << "busflash-cli: search: trying " << event.bit_rate << " bit/s (" << event.remaining
+                << (event.remaining == 1 ? " more bit rate" : " more bit rates") << " after this one)\n";
+    }
+  }
+
   void Erase_Bar() {
     if (!bar_shown_) return;
     std::fputs("\r\033[K", stderr);
@@ -141,7 +156,7 @@ int List_Ports() {
     if (!port.description.empty()) std::cout << "  " << port.description;
     std::cout << '\n';
   }
-  return kExitOk;
+  return exit_code::kOk;
 }
 
 int Report(const busflash::Auto_Result& result, const busflash::Command_Line& line) {
@@ -151,35 +166,38 @@ int Report(const busflash::Auto_Result& result, const busflash::Command_Line& li
   };
   switch (result.outcome) {
     case Auto_Outcome::kSuccess:
-      return kExitOk;
+      return exit_code::kOk;
     case Auto_Outcome::kNothingRequested:
-      return kExitUsage;
+      return exit_code::kUsage;
     case Auto_Outcome::kPortError:
       explain("the port failed");
-      return kExitPort;
+      return exit_code::kPort;
+    case Auto_Outcome::kBitRateRefused:
+      explain("the interface cannot set that bit rate");
+      return exit_code::kUsage;
     case Auto_Outcome::kNotFound:
       Error_Line(line.Baud_Index == 0 ? "no converter answered at any bit rate"
                                       : "no converter answered at the bit rate of index " +
                                             std::to_string(line.Baud_Index));
-      return kExitNotFound;
+      return exit_code::kNotFound;
     case Auto_Outcome::kProtectionRejected:
       Error_Line("the converter's protection word was not accepted");
-      return kExitProtection;
+      return exit_code::kProtection;
     case Auto_Outcome::kFileMissing:
       Error_Line(result.rows.firmware == busflash::kRowFileMissing ? "firmware file not found: " + line.Firmware_File
                                                                     : "project file not found: " + line.Project_File);
-      return kExitFileMissing;
+      return exit_code::kFileMissing;
     case Auto_Outcome::kTransferError:
       explain("the transfer failed");
-      return kExitTransfer;
+      return exit_code::kTransfer;
     case Auto_Outcome::kReadBackMismatch:
       Error_Line("what was read back differs from the file");
-      return kExitReadBack;
+      return exit_code::kReadBack;
     case Auto_Outcome::kStopped:
       Error_Line("interrupted");
-      return kExitStopped;
+      return exit_code::kInterrupted;
   }
-  return kExitTransfer;
+  return exit_code::kTransfer;
 }
 
 }  // namespace
@@ -190,12 +208,12 @@ int main(int argc, char** argv) {
   if (!parsed) {
     Error_Line(parsed.error().message);
     std::cerr << kUsage << "Try 'busflash-cli --help'.\n";
-    return kExitUsage;
+    return exit_code::kUsage;
   }
   switch (parsed->action) {
     case busflash::Cli_Arguments::Action::kHelp:
       std::cout << kUsage << kHelp;
-      return kExitOk;
+      return exit_code::kOk;
     case busflash::Cli_Arguments::Action::kListPorts:
       return List_Ports();
     case busflash::Cli_Arguments::Action::kRun:
@@ -206,7 +224,7 @@ int main(int argc, char** argv) {
   if (!line.Anything_Requested()) {
     Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
     std::cerr << kUsage;
-    return kExitUsage;
+    return exit_code::kUsage;
   }
 
   busflash::Tighten_Timer_Slack();
@@ -217,6 +235,7 @@ int main(int argc, char** argv) {
   Console console;
   sequence.On_Status([&console](const busflash::Status_Rows& rows) { console.Show_Rows(rows); });
   sequence.On_Progress([&console](int position) { console.Show_Progress(position); });
+  sequence.On_Search([&console](const busflash::Search_Event& event) { console.Show_Search(event); });
 
   running_sequence = &sequence;
   std::signal(SIGINT, On_Interrupt);

@@ -1,10 +1,20 @@
 #include "converter_sim.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "usb_can_adapter.h"
 
 namespace busflash::sim {
 
 namespace {
+
+std::unique_ptr<Sim_Adapter> Make_Adapter(const Sim_Settings& settings, Sim_Log& log) {
+  if (settings.protocol == Sim_Protocol::kSlcan) {
+    return std::make_unique<Slcan_Adapter>(log, settings.log_frames, settings.slcan);
+  }
+  return std::make_unique<Usb_Can_Adapter>(log, settings.log_frames);
+}
 
 std::string Hex32(std::uint32_t value) {
   char text[16];
@@ -17,25 +27,33 @@ std::string Hex32(std::uint32_t value) {
 Converter_Sim::Converter_Sim(Sim_Settings settings, Sim_Log::Sink sink)
     : settings_(std::move(settings)),
       log_(std::move(sink)),
-      adapter_(log_, settings_.log_frames),
+      adapter_(Make_Adapter(settings_, log_)),
       converter_(settings_.converter, log_) {}
 
 std::vector<std::string> Converter_Sim::Receive(std::string_view bytes) {
   std::vector<std::string> answers;
-  adapter_.Receive(bytes, [&](const Can_Frame& frame) {
-    if (!converter_.Hangup_Due()) Frame(frame, answers);
-  });
+  std::string own;
+  adapter_->Receive(
+      bytes,
+      [&](const Can_Frame& frame) {
+        if (converter_.Hangup_Due()) return;
+        // The adapter acknowledges a frame before the converter can answer it.
+        if (!own.empty()) answers.push_back(std::exchange(own, {}));
+        Frame(frame, answers);
+      },
+      own);
+  if (!own.empty() && !converter_.Hangup_Due()) answers.push_back(std::move(own));
   return answers;
 }
 
 void Converter_Sim::Frame(const Can_Frame& frame, std::vector<std::string>& answers) {
   std::string reason;
-  if (!adapter_.Can_On()) {
-    reason = "CAN is not on (no ENABLE CAN RXTX yet)";
+  if (!adapter_->Can_On()) {
+    reason = adapter_->Off_Reason();
   } else if (!settings_.converter_present) {
     reason = "no converter on the bus";
-  } else if (adapter_.Bit_Rate() != converter_.Bit_Rate()) {
-    reason = "adapter at " + std::to_string(adapter_.Bit_Rate()) + " bit/s, converter at " +
+  } else if (adapter_->Bit_Rate() != converter_.Bit_Rate()) {
+    reason = "adapter at " + std::to_string(adapter_->Bit_Rate()) + " bit/s, converter at " +
              std::to_string(converter_.Bit_Rate()) + " bit/s";
   }
   if (!reason.empty()) {
@@ -45,7 +63,7 @@ void Converter_Sim::Frame(const Can_Frame& frame, std::vector<std::string>& answ
   }
   loss_reason_.clear();
   std::string records;
-  for (const Can_Frame& reply : converter_.Receive(frame)) records += Reception_Record(reply);
+  for (const Can_Frame& reply : converter_.Receive(frame)) records += adapter_->Report(reply);
   if (!records.empty()) answers.push_back(std::move(records));
 }
 

@@ -2,18 +2,25 @@
 // The adapter with the converter behind it, as one device on the updater's
 // serial line: bytes in, reception records out. No I/O and no clock, so that
 // tests can drive it directly.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boot_converter.h"
+#include "sim_adapter.h"
 #include "sim_log.h"
-#include "usb_can_adapter.h"
+#include "slcan_adapter.h"
 
 namespace busflash::sim {
 
+// The command set the simulated adapter speaks on the serial line.
+enum class Sim_Protocol { kUsbCan, kSlcan };
+
 struct Sim_Settings {
   Converter_Settings converter;
+  Sim_Protocol protocol = Sim_Protocol::kUsbCan;
+  Slcan_Style slcan;
   // False: no converter on the bus; frames go nowhere.
   bool converter_present = true;
   // Log every frame line, not only the commands and requests.
@@ -25,7 +32,8 @@ class Converter_Sim {
   Converter_Sim(Sim_Settings settings, Sim_Log::Sink sink);
 
   // Bytes the updater wrote; returns the adapter's output, one entry per
-  // answer (each a run of "PR=" records to be written in one piece).
+  // answer (each a run of records, or the adapter's own acknowledgements,
+  // to be written in one piece).
   std::vector<std::string> Receive(std::string_view bytes);
 
   // The line is to be cut now (the adapter is unplugged).
@@ -33,7 +41,7 @@ class Converter_Sim {
 
   const Sim_Log& Log() const { return log_; }
   const Boot_Converter& Converter() const { return converter_; }
-  const Usb_Can_Adapter& Adapter() const { return adapter_; }
+  const Sim_Adapter& Adapter() const { return *adapter_; }
 
   // The description of memory and of the run that --memory-out writes.
   std::string Memory_Report() const;
@@ -43,7 +51,7 @@ class Converter_Sim {
 
   Sim_Settings settings_;
   Sim_Log log_;
-  Usb_Can_Adapter adapter_;
+  std::unique_ptr<Sim_Adapter> adapter_;
   Boot_Converter converter_;
   // Why the last frame was lost; a run of frames lost for the same reason is
   // logged once.

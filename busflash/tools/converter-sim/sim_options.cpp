@@ -72,6 +72,28 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
       ok = flag(options.strict);
     } else if (name == "--verbose") {
       ok = flag(options.settings.log_frames);
+    } else if (name == "--protocol") {
+      const auto text = value();
+      if (text == "usb-can") {
+        options.settings.protocol = Sim_Protocol::kUsbCan;
+      } else if (text == "slcan") {
+        options.settings.protocol = Sim_Protocol::kSlcan;
+      } else {
+        return Usage_Error("--protocol needs usb-can or slcan");
+      }
+    } else if (name == "--slcan-ack") {
+      const auto text = value();
+      if (text == "letter") {
+        options.settings.slcan.ack = Slcan_Ack::kLetter;
+      } else if (text == "cr") {
+        options.settings.slcan.ack = Slcan_Ack::kCarriageReturn;
+      } else {
+        return Usage_Error("--slcan-ack needs letter or cr");
+      }
+    } else if (name == "--slcan-time-stamps") {
+      ok = flag(options.settings.slcan.time_stamps);
+    } else if (name == "--slcan-lower-case") {
+      ok = flag(options.settings.slcan.lower_case);
     } else if (name == "--absent") {
       options.settings.converter_present = false;
       ok = !inline_value;
@@ -135,11 +157,21 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
 
 std::string Usage_Text() {
   return R"(Usage: converter-sim [OPTION]...
-Simulates the USB-to-CAN adapter with the CAN/PROFIBUS converter behind it on
-a pseudo-terminal. The first line on standard output is the terminal's device
-path (e.g. /dev/pts/3): give it to the updater as its serial port. The
-simulator serves until SIGTERM or SIGINT (or until --hangup-after cuts the
-line), across any number of openings of the port.
+Simulates the USB-to-CAN adapter (or an slcan adapter) with the CAN/PROFIBUS
+converter behind it on a pseudo-terminal. The first line on standard output is
+the terminal's device path (e.g. /dev/pts/3): give it to the updater as its
+serial port (as slcan:/dev/pts/3 with --protocol slcan). The simulator serves
+until SIGTERM or SIGINT (or until --hangup-after cuts the line), across any
+number of openings of the port.
+
+Adapter:
+  --protocol KIND        usb-can (default): the USB-CAN adapter's command
+                         lines and "PR=" records; slcan: the slcan (Lawicel)
+                         commands C, S0-S8, O, t/T and "T" records
+  --slcan-ack STYLE      how a sent frame is acknowledged: letter (default,
+                         "z" or "Z" and CR) or cr (a bare CR)
+  --slcan-time-stamps    report frames with a 4-digit time stamp
+  --slcan-lower-case     report frames in lower-case hexadecimal
 
 Converter:
   --can-rate BITS        the application's CAN bit rate (default 250000); the

@@ -34,7 +34,7 @@ const std::string& Map11_Line() {
 
 }  // namespace
 
-void Usb_Can_Adapter::Receive(std::string_view bytes, const Frame_Sink& on_frame) {
+void Usb_Can_Adapter::Receive(std::string_view bytes, const Frame_Sink& on_frame, std::string&) {
   pending_ += bytes;
   std::size_t start = 0;
   for (std::size_t lf = pending_.find('\n'); lf != std::string::npos; lf = pending_.find('\n', start)) {

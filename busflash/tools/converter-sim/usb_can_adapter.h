@@ -4,28 +4,25 @@
 // into a frame on the bus. Any line that is not one of the fixed forms is
 // reported and has no effect.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "sim_adapter.h"
 #include "sim_log.h"
-#include "wire_format.h"
 
 namespace busflash::sim {
 
-class Usb_Can_Adapter {
+class Usb_Can_Adapter final : public Sim_Adapter {
  public:
-  // Called for each frame line, in order, with the adapter's state as it is
-  // at that line.
-  using Frame_Sink = std::function<void(const Can_Frame&)>;
-
   Usb_Can_Adapter(Sim_Log& log, bool log_frames) : log_(log), log_frames_(log_frames) {}
 
-  // Bytes as the updater wrote them; lines may arrive in pieces.
-  void Receive(std::string_view bytes, const Frame_Sink& on_frame);
+  // The adapter answers no command; frames come back as "PR=" records.
+  void Receive(std::string_view bytes, const Frame_Sink& on_frame, std::string& answers) override;
+  std::string Report(const Can_Frame& frame) const override { return Reception_Record(frame); }
 
-  std::uint32_t Bit_Rate() const { return bit_rate_; }
-  bool Can_On() const { return can_on_; }
+  std::uint32_t Bit_Rate() const override { return bit_rate_; }
+  bool Can_On() const override { return can_on_; }
+  std::string_view Off_Reason() const override { return "CAN is not on (no ENABLE CAN RXTX yet)"; }
 
  private:
   void Line(std::string_view line, const Frame_Sink& on_frame);

@@ -22,9 +22,10 @@ void Virtual_Clock::Advance_To(std::chrono::microseconds time) {
 
 Fake_Port::Fake_Port(Virtual_Clock& clock) : clock_(clock) {}
 
-Open_Status Fake_Port::Open(const std::string& device_path) {
+Open_Status Fake_Port::Open(const std::string& device_path, int bit_rate) {
   std::lock_guard lock(mutex_);
   opened_path_ = device_path;
+  opened_bit_rate_ = bit_rate;
   if (open_error_ != 0) return Open_Status{open_error_, Describe_Open_Error(open_error_, device_path)};
   open_ = true;
   return {};
@@ -149,6 +150,11 @@ void Fake_Port::Fail(int error_number) {
 std::string Fake_Port::Opened_Path() const {
   std::lock_guard lock(mutex_);
   return opened_path_;
+}
+
+int Fake_Port::Opened_Bit_Rate() const {
+  std::lock_guard lock(mutex_);
+  return opened_bit_rate_;
 }
 
 std::vector<Wire_Event> Fake_Port::Events() const {

@@ -19,7 +19,7 @@ namespace common::serial::testing {
 class Virtual_Clock : public Clock {
  public:
   void Sleep(std::chrono::microseconds duration) override;
-  std::chrono::microseconds Now() const;
+  std::chrono::microseconds Now() const override;
   void Advance_To(std::chrono::microseconds time);
 
  private:
@@ -41,7 +41,7 @@ class Fake_Port : public Serial_Port {
 
   explicit Fake_Port(Virtual_Clock& clock);
 
-  Open_Status Open(const std::string& device_path) override;
+  Open_Status Open(const std::string& device_path, int bit_rate = kBitRate) override;
   void Close() override;
   bool Is_Open() const override;
   Result<int> Write(std::span<const std::uint8_t> bytes) override;
@@ -61,6 +61,7 @@ class Fake_Port : public Serial_Port {
   void Fail(int error_number);
 
   std::string Opened_Path() const;
+  int Opened_Bit_Rate() const;
   std::vector<Wire_Event> Events() const;
   // Every write call's bytes, in order.
   std::vector<std::string> Writes() const;
@@ -79,6 +80,7 @@ class Fake_Port : public Serial_Port {
   int open_error_ = 0;
   int failure_ = 0;
   std::string opened_path_;
+  int opened_bit_rate_ = 0;
   std::deque<Chunk> input_;
   std::vector<Wire_Event> events_;
   Responder responder_;

@@ -13,14 +13,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "busflash/testing/child_process.h"
+#include "busflash/testing/simulator_process.h"
 
 namespace busflash::end_to_end {
 namespace {
+
+using testing::Child_Process;
+using testing::Converter_Report;
+using testing::Read_Text_File;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -28,36 +35,6 @@ using namespace std::chrono_literals;
 constexpr const char* kTimeScale = "0.05";
 
 constexpr const char* kStart = "INIT: Waiting... | FIRMWARE: Waiting... | PROJECT: Waiting...";
-
-// What the simulator's --memory-out file says.
-struct Converter_Report {
-  std::map<std::string, std::string> values;
-  std::vector<std::string> written_areas;  // "firmware", "project", ...
-
-  static Converter_Report Parse(const std::string& text) {
-    Converter_Report report;
-    std::istringstream lines(text);
-    std::string key;
-    while (lines >> key) {
-      std::string rest;
-      std::getline(lines, rest);
-      rest.erase(0, rest.find_first_not_of(' '));
-      if (key == "written") {
-        report.written_areas.push_back(rest.substr(0, rest.find(' ')));
-      } else {
-        report.values[key] = rest;
-      }
-    }
-    return report;
-  }
-  bool Wrote(const std::string& area) const {
-    return std::find(written_areas.begin(), written_areas.end(), area) != written_areas.end();
-  }
-  std::string operator[](const std::string& key) const {
-    const auto found = values.find(key);
-    return found == values.end() ? std::string("(missing)") : found->second;
-  }
-};
 
 struct Cli_Run {
   std::optional<int> exit_code;
@@ -121,18 +98,15 @@ class End_To_End_Test : public ::testing::Test {
   // simulator and collects what both left.
   Cli_Run Run(const std::vector<std::string>& sim_options, const std::string& baud,
               const std::vector<std::string>& rest, const std::vector<std::string>& cli_options = {}) {
-    std::vector<std::string> sim_arguments = {"--strict", "--quiet", "--reply-delay", "1", "--memory-out",
-                                              Path("memory.txt"), "--dump-area", "firmware", Path("firmware.dump"),
-                                              "--dump-area", "project", Path("project.dump")};
-    sim_arguments.insert(sim_arguments.end(), sim_options.begin(), sim_options.end());
-    Child_Process sim(CONVERTER_SIM_PATH, sim_arguments, "", Path("sim.log"));
-    EXPECT_TRUE(sim.Started());
-    const std::optional<std::string> terminal = sim.First_Line(10s);
-    EXPECT_TRUE(terminal.has_value()) << "the simulator printed no terminal";
+    std::vector<std::string> options = {"--quiet", "--reply-delay", "1"};
+    options.insert(options.end(), sim_options.begin(), sim_options.end());
+    if (slcan_) options.insert(options.end(), {"--protocol", "slcan"});
+    testing::Simulator_Process sim(CONVERTER_SIM_PATH, folder_, options);
+    EXPECT_FALSE(sim.Port().empty()) << "the simulator printed no terminal";
 
     std::vector<std::string> cli_arguments = {"--time-scale", kTimeScale};
     cli_arguments.insert(cli_arguments.end(), cli_options.begin(), cli_options.end());
-    cli_arguments.push_back(terminal.value_or("/dev/null"));
+    cli_arguments.push_back((slcan_ ? "slcan:" : "") + (sim.Port().empty() ? std::string("/dev/null") : sim.Port()));
     cli_arguments.push_back(baud);
     cli_arguments.insert(cli_arguments.end(), rest.begin(), rest.end());
     Cli_Run run;
@@ -140,15 +114,21 @@ class End_To_End_Test : public ::testing::Test {
       Child_Process cli(BUSFLASH_CLI_PATH, cli_arguments, Path("cli.out"), Path("cli.err"));
       run.exit_code = cli.Wait(60s);
     }
-    sim.Signal(SIGTERM);
-    run.sim_exit_code = sim.Wait(10s);
+    run.sim_exit_code = sim.Stop();
 
     std::istringstream out(Read_Text_File(Path("cli.out")));
     for (std::string line; std::getline(out, line);) run.lines.push_back(line);
     run.errors = Read_Text_File(Path("cli.err"));
-    run.converter = Converter_Report::Parse(Read_Text_File(Path("memory.txt")));
-    run.sim_log = Read_Text_File(Path("sim.log"));
+    run.converter = sim.Report();
+    run.sim_log = sim.Log();
     return run;
+  }
+
+  // Runs busflash-cli alone; its exit status, stdout and stderr.
+  std::tuple<std::optional<int>, std::string, std::string> Run_Alone(const std::vector<std::string>& arguments) {
+    Child_Process cli(BUSFLASH_CLI_PATH, arguments, Path("cli.out"), Path("cli.err"));
+    const std::optional<int> exit_code = cli.Wait(20s);
+    return {exit_code, Read_Text_File(Path("cli.out")), Read_Text_File(Path("cli.err"))};
   }
 
   std::vector<fs::path> Read_Back_Files() const {
@@ -170,6 +150,9 @@ class End_To_End_Test : public ::testing::Test {
   std::string project_file_;
   std::vector<std::uint8_t> firmware_ = Pattern(1000, 0x21);
   std::vector<std::uint8_t> project_ = Pattern(700, 0x7C);
+  // The simulator and busflash-cli speak slcan instead of the USB-CAN
+  // adapter's command set.
+  bool slcan_ = false;
 };
 
 TEST_F(End_To_End_Test, Writes_And_Reads_Back_Firmware_And_Project) {
@@ -329,6 +312,88 @@ TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
   }
   ::close(held);
   ::close(master);
+}
+
+// An slcan adapter with the converter behind it, in the answer styles slcan
+// adapters use.
+TEST_F(End_To_End_Test, Over_Slcan_Writes_And_Reads_Back_Firmware_And_Project) {
+  slcan_ = true;
+  const std::vector<std::vector<std::string>> styles = {
+      {}, {"--slcan-ack", "cr"}, {"--slcan-time-stamps"}, {"--slcan-lower-case", "--slcan-time-stamps"}};
+  for (const std::vector<std::string>& style : styles) {
+    SCOPED_TRACE(::testing::PrintToString(style));
+    const Cli_Run run = Run(style, "8", Codes("FW", "FR", "PW", "PR"));
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "INIT: OK | FIRMWARE: OK | PROJECT: OK");
+    EXPECT_TRUE(Starts_With(Dump("firmware"), firmware_));
+    EXPECT_TRUE(Starts_With(Dump("project"), project_));
+    EXPECT_EQ(run.converter["firmware_info_written"], "1");
+    EXPECT_EQ(run.converter["state"], "application");
+    Expect_Clean_Run(run);
+  }
+}
+
+TEST_F(End_To_End_Test, Over_Slcan_Lost_Replies_Are_Tried_Again_And_An_Unplug_Ends_With_Error) {
+  slcan_ = true;
+  const Cli_Run recovered = Run({"--drop-reply", "write:3", "--corrupt-reply", "read:5"}, "8",
+                                Codes("FW", "FR", "NO", "NO"), {"--max-tries", "3"});
+  EXPECT_EQ(recovered.exit_code, 0) << recovered.errors;
+  Expect_Clean_Run(recovered);
+  const Cli_Run unplugged = Run({"--hangup-after", "5"}, "8", Codes("FW", "FR", "PW", "PR"), {"--max-tries", "0"});
+  EXPECT_EQ(unplugged.exit_code, 7) << unplugged.errors;
+  EXPECT_EQ(unplugged.lines.back(), "INIT: OK | FIRMWARE: Error | PROJECT: Waiting...");
+}
+
+TEST_F(End_To_End_Test, Slcan_Refuses_62500_Before_Anything_Is_Sent) {
+  slcan_ = true;
+  const Cli_Run run = Run({}, "5", Codes("FW", "FR", "PW", "PR"));
+  EXPECT_EQ(run.exit_code, 2) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  EXPECT_NE(run.errors.find("62500"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("slcan"), std::string::npos) << run.errors;
+  for (const std::string& line : run.lines) EXPECT_EQ(line.find("OK"), std::string::npos) << line;
+  EXPECT_EQ(run.converter["boot_entries"], "0");
+  EXPECT_EQ(run.sim_log.find("ADAPTER:"), std::string::npos) << run.sim_log;
+}
+
+TEST_F(End_To_End_Test, A_Search_Names_Each_Rate_It_Tries_And_Slcan_Passes_62500_Over_In_One_Line) {
+  for (const bool slcan : {false, true}) {
+    slcan_ = slcan;
+    const Cli_Run run = Run({"--can-rate", "125000"}, "0", Codes("NO", "NO", "PW", "NO"));
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_NE(run.errors.find("trying 20000 bit/s (" + std::string(slcan ? "7" : "8") + " more"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("trying 125000 bit/s"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("trying 62500") == std::string::npos, slcan) << run.errors;
+    std::size_t passed_over = 0;
+    for (std::size_t at = run.errors.find("passed over"); at != std::string::npos;
+         at = run.errors.find("passed over", at + 1)) {
+      ++passed_over;
+    }
+    EXPECT_EQ(passed_over, slcan ? 1u : 0u) << run.errors;
+  }
+}
+
+TEST_F(End_To_End_Test, Refuses_Before_Opening_Anything) {
+  const fs::path fifo = folder_ / "firmware.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* says;
+  } cases[] = {
+      {{"", "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_}, 3, "no port chosen"},
+      {{Path("no-such-port"), "8", "FW", "FR", "PW", "PR", fifo.string(), project_file_}, 7, "is a FIFO"},
+      {{"--time-scale", "0", Path("no-such-port"), "8", "FW", "NO", "NO", "NO", "f", "p"}, 2, "0.001 to 1000"},
+      {{"--time-scale", "5000", Path("no-such-port"), "8", "FW", "NO", "NO", "NO", "f", "p"}, 2, "0.001 to 1000"},
+  };
+  for (const auto& c : cases) {
+    const auto [exit_code, out, errors] = Run_Alone(c.arguments);
+    EXPECT_EQ(exit_code, c.exit_code) << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("no such device"), std::string::npos) << "the port must not be opened: " << errors;
+  }
 }
 
 TEST_F(End_To_End_Test, Usage_Errors_And_Help) {

@@ -1,5 +1,6 @@
 #pragma once
-// Child processes for the end-to-end tests, started with an argument list.
+// Child processes for the tests (the simulator, busflash-cli), started with
+// an argument list.
 #include <sys/types.h>
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace busflash::end_to_end {
+namespace busflash::testing {
 
 class Child_Process {
  public:
@@ -38,4 +39,4 @@ class Child_Process {
 
 std::string Read_Text_File(const std::string& file);
 
-}  // namespace busflash::end_to_end
+}  // namespace busflash::testing

@@ -1,4 +1,4 @@
-#include "busflash/adapter/link_timing.h"
+#include "busflash/channel/link_timing.h"
 
 namespace busflash {
 

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "busflash/testing/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace busflash::end_to_end {
+namespace busflash::testing {
 
 Child_Process::Child_Process(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& stdout_file, const std::string& stderr_file) {
@@ -98,4 +98,4 @@ std::string Read_Text_File(const std::string& file) {
   return text.str();
 }
 
-}  // namespace busflash::end_to_end
+}  // namespace busflash::testing

@@ -1,0 +1,47 @@
+#pragma once
+// The updater's port argument names the CAN interface and its kind:
+//   DEVICE               the USB-CAN adapter on a serial device (a path, or a
+//                        name in /dev such as ttyUSB0)
+//   slcan:DEVICE[@BPS]   an slcan (Lawicel) adapter on a serial device, at
+//                        BPS bit/s on the serial line (default 115200)
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "busflash/channel/can_channel.h"
+#include "busflash/channel/serial_channel.h"
+#include "common/result.h"
+
+namespace busflash {
+
+enum class Interface_Kind { kUsbCanAdapter, kSlcan };
+
+inline constexpr std::string_view kSlcanPrefix = "slcan:";
+inline constexpr int kDefaultSlcanSerialRate = 115200;
+
+struct Port_Argument {
+  Interface_Kind kind = Interface_Kind::kUsbCanAdapter;
+  // The serial device (path or name in /dev).
+  std::string device;
+  // The serial line's speed; slcan only.
+  int serial_bit_rate = 0;
+};
+
+// The error says what is wrong, in words for the user ("no port chosen"
+// for an empty argument).
+common::Result<Port_Argument> Read_Port_Argument(std::string_view text);
+
+// How channels reach the system; tests put fakes here.
+struct Channel_Factories {
+  Port_Factory serial_ports;  // empty: the system's serial port
+};
+
+std::unique_ptr<Can_Channel> Make_Channel(const Port_Argument& port, const Channel_Factories& factories,
+                                          const Channel_Setup& setup);
+
+// Read_Port_Argument and Make_Channel in one step.
+common::Result<std::unique_ptr<Can_Channel>> Channel_For(std::string_view port_argument,
+                                                              const Channel_Factories& factories,
+                                                              const Channel_Setup& setup);
+
+}  // namespace busflash

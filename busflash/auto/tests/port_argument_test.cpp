@@ -1,0 +1,57 @@
+#include "busflash/auto/port_argument.h"
+
+#include <gtest/gtest.h>
+
+namespace busflash {
+namespace {
+
+TEST(PortArgument, NamesTheInterfaceKindTheDeviceAndTheSerialSpeed) {
+  const struct {
+    const char* text;
+    Interface_Kind kind;
+    const char* device;
+    int serial_bit_rate;
+  } cases[] = {
+      {"ttyUSB0", Interface_Kind::kUsbCanAdapter, "ttyUSB0", 0},
+      {"/dev/serial/by-id/usb-FTDI_x-if00", Interface_Kind::kUsbCanAdapter, "/dev/serial/by-id/usb-FTDI_x-if00", 0},
+      {"slcan:ttyACM0", Interface_Kind::kSlcan, "ttyACM0", 115200},
+      {"slcan:/dev/ttyUSB1@500000", Interface_Kind::kSlcan, "/dev/ttyUSB1", 500000},
+      // An "@" that is not followed by digits alone belongs to the path.
+      {"slcan:/dev/serial/by-path/pci@0:1-port0", Interface_Kind::kSlcan, "/dev/serial/by-path/pci@0:1-port0", 115200},
+  };
+  for (const auto& c : cases) {
+    const common::Result<Port_Argument> port = Read_Port_Argument(c.text);
+    ASSERT_TRUE(port.ok()) << c.text;
+    EXPECT_EQ(port->kind, c.kind) << c.text;
+    EXPECT_EQ(port->device, c.device) << c.text;
+    EXPECT_EQ(port->serial_bit_rate, c.serial_bit_rate) << c.text;
+  }
+}
+
+TEST(PortArgument, SaysWhatIsWrong) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {{"", "no port chosen"},
+               {"slcan:", "names no serial device"},
+               {"slcan:@115200", "names no serial device"},
+               {"slcan:ttyACM0@0", "serial speed"},
+               {"slcan:ttyACM0@99999999999", "serial speed"}};
+  for (const auto& c : cases) {
+    const common::Result<Port_Argument> port = Read_Port_Argument(c.text);
+    ASSERT_FALSE(port.ok()) << c.text;
+    EXPECT_NE(port.error().message.find(c.says), std::string::npos) << port.error().message;
+  }
+}
+
+TEST(PortArgument, MakesTheChannelOfItsKind) {
+  for (const auto& [text, kind] : {std::pair{"ttyUSB0", "USB-CAN adapter"}, std::pair{"slcan:ttyACM0", "slcan"}}) {
+    const common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(text, {}, {});
+    ASSERT_TRUE(channel.ok());
+    EXPECT_EQ((*channel)->Kind(), kind);
+    EXPECT_EQ((*channel)->Device(), std::string(text).find("USB") != std::string::npos ? "/dev/ttyUSB0" : "/dev/ttyACM0");
+  }
+}
+
+}  // namespace
+}  // namespace busflash

@@ -1,0 +1,105 @@
+#include "busflash/slcan/slcan_channel.h"
+
+#include <cerrno>
+
+namespace busflash {
+namespace {
+
+// A 64-byte block needs 16 reply frames; a bus with other traffic on it
+// still ends a collection at this many.
+constexpr int kCollectionCapacity = 256;
+
+}  // namespace
+
+Slcan_Channel::Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports,
+                             const Channel_Setup& setup)
+    : Serial_Channel(port_name, serial_bit_rate, std::move(ports), setup) {}
+
+bool Slcan_Channel::Can_Set(std::uint32_t bit_rate) const { return Slcan_Rate_Code(bit_rate).has_value(); }
+
+std::string Slcan_Channel::Refusal_Text(std::uint32_t bit_rate) const {
+  return std::to_string(bit_rate) +
+         " bit/s cannot be set on an slcan adapter (its S command knows 10000, 20000, 50000, 100000, 125000, "
+         "250000, 500000, 800000 and 1000000 bit/s)";
+}
+
+void Slcan_Channel::Close_Device() {
+  // Leaves the adapter off the bus for whoever opens it next.
+  if (Port() != nullptr && !Port_Failed()) (void)Write_All(kSlcanClose);
+  Serial_Channel::Close_Device();
+}
+
+common::Status Slcan_Channel::Start_Can(std::uint32_t bit_rate) {
+  if (common::Status sent = Write_All(kSlcanEmpty); !sent) return sent;
+  if (common::Status changed = Change_Bit_Rate(bit_rate); !changed) return changed;
+  Pause(Timing().line_pause);
+  return common::Status::Ok();
+}
+
+common::Status Slcan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
+  for (const std::string& command : {std::string(kSlcanClose), Slcan_Bit_Rate_Command(bit_rate), std::string(kSlcanOpen)}) {
+    if (common::Status sent = Write_All(command); !sent) return sent;
+  }
+  return common::Status::Ok();
+}
+
+common::Status Slcan_Channel::Send_Frame(const Can_Frame& frame) { return Write_All(Slcan_Frame_Command(frame)); }
+
+void Slcan_Channel::Discard_Input() {
+  Serial_Channel::Discard_Input();
+  reader_.Clear();
+}
+
+common::Status Slcan_Channel::Pump() {
+  common::serial::Serial_Port* port = Port();
+  if (port == nullptr) return common::Error{common::serial::Read_Error_Text(EBADF)};
+  const int waiting = port->Bytes_Waiting();
+  if (waiting <= 0) return common::Status::Ok();
+  std::string bytes(static_cast<std::size_t>(waiting), '\0');
+  const common::Result<int> n =
+      port->Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!n) return n.error();
+  if (*n > 0) reader_.Feed(std::string_view(bytes).substr(0, static_cast<std::size_t>(*n)));
+  return common::Status::Ok();
+}
+
+common::Result<int> Slcan_Channel::Waiting() {
+  if (common::Status pumped = Pump(); !pumped) return pumped.error();
+  return static_cast<int>(reader_.Pending());
+}
+
+common::Result<bool> Slcan_Channel::Wait_For_Input(std::chrono::microseconds timeout) {
+  common::serial::Serial_Port* port = Port();
+  if (port == nullptr) return common::Error{common::serial::Read_Error_Text(EBADF)};
+  // Answers that arrive meanwhile are read and passed over; the wait goes
+  // on until a frame is there or its time is up.
+  const auto deadline = Clock().Now() + timeout;
+  for (;;) {
+    if (common::Status pumped = Pump(); !pumped) return pumped.error();
+    if (reader_.Pending() > 0) return true;
+    const auto left = deadline - Clock().Now();
+    if (left <= std::chrono::microseconds::zero() || Stopped()) return false;
+    const common::Result<bool> input = port->Wait_For_Data(left);
+    if (!input) return input.error();
+    if (!*input) return false;
+  }
+}
+
+common::Result<int> Slcan_Channel::Take(int units) {
+  int taken = 0;
+  while (taken < units && reader_.Pending() > 0) {
+    collected_.push_back(reader_.Take());
+    ++taken;
+  }
+  return taken;
+}
+
+std::vector<Can_Frame> Slcan_Channel::Take_Collection() {
+  std::vector<Can_Frame> frames;
+  frames.swap(collected_);
+  return frames;
+}
+
+int Slcan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
+
+}  // namespace busflash

@@ -1,0 +1,44 @@
+#pragma once
+// An slcan (Lawicel) adapter on a serial line (CANable, USBtin, CANUSB, ...).
+// Its waits count whole received frames: the adapter's answers to commands
+// and frames ("\r", "\a", "z\r") neither end nor satisfy a wait.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "busflash/channel/serial_channel.h"
+#include "busflash/slcan/slcan_commands.h"
+
+namespace busflash {
+
+class Slcan_Channel final : public Serial_Channel {
+ public:
+  Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports, const Channel_Setup& setup);
+
+  std::string_view Kind() const override { return "slcan"; }
+  bool Can_Set(std::uint32_t bit_rate) const override;
+  std::string Refusal_Text(std::uint32_t bit_rate) const override;
+
+ protected:
+  void Close_Device() override;
+  // An empty command, then "C", "S<n>", "O".
+  common::Status Start_Can(std::uint32_t bit_rate) override;
+  // "C", "S<n>", "O": the channel must be closed to take a bit rate.
+  common::Status Change_Bit_Rate(std::uint32_t bit_rate) override;
+  common::Status Send_Frame(const Can_Frame& frame) override;
+  void Discard_Input() override;
+  common::Result<int> Waiting() override;
+  common::Result<bool> Wait_For_Input(std::chrono::microseconds timeout) override;
+  common::Result<int> Take(int units) override;
+  std::vector<Can_Frame> Take_Collection() override;
+  int Collection_Capacity() const override;
+
+ private:
+  // Moves what the port holds into the reader.
+  common::Status Pump();
+
+  Slcan_Reader reader_;
+  std::vector<Can_Frame> collected_;
+};
+
+}  // namespace busflash

@@ -1,0 +1,52 @@
+#pragma once
+// The slcan (Lawicel) wire: one-letter commands ended by CR, frames as
+// "t"/"T" records in hexadecimal, and the adapter's answers: CR (done), BEL
+// (the command failed), "z"/"Z" CR (frame queued).
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "busflash/channel/can_frame.h"
+
+namespace busflash {
+
+inline constexpr std::string_view kSlcanClose = "C\r";
+inline constexpr std::string_view kSlcanOpen = "O\r";
+// An empty command: clears whatever the adapter holds of a broken command.
+inline constexpr std::string_view kSlcanEmpty = "\r";
+
+// The digit of the "S" command for a CAN bit rate (S0 10000 to S8 1000000);
+// nothing for a rate the command cannot set, such as 62500.
+std::optional<char> Slcan_Rate_Code(std::uint32_t bit_rate);
+// "S<n>\r"; empty for a rate without a code.
+std::string Slcan_Bit_Rate_Command(std::uint32_t bit_rate);
+// "T" + 8 identifier digits (extended) or "t" + 3 (standard), the length
+// digit, the data in upper-case hexadecimal, CR.
+std::string Slcan_Frame_Command(const Can_Frame& frame);
+
+// Takes the frames out of the adapter's output as it arrives in pieces.
+// "t"/"T" records (an optional 4-digit time stamp after the data, digits in
+// either case) give frames; answers, empty lines and anything else are
+// passed over.
+class Slcan_Reader {
+ public:
+  void Feed(std::string_view bytes);
+  // Frames read and not yet taken.
+  std::size_t Pending() const { return frames_.size(); }
+  Can_Frame Take();
+  void Clear();
+
+ private:
+  void Record(std::string_view line);
+
+  std::string line_;
+  bool overlong_ = false;
+  std::deque<Can_Frame> frames_;
+};
+
+// The frame of one record without its CR; nothing when it is none.
+std::optional<Can_Frame> Read_Slcan_Record(std::string_view line);
+
+}  // namespace busflash
