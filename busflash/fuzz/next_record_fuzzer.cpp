@@ -1,10 +1,10 @@
-// Arbitrary adapter output through the record reader and the identify check.
+// Arbitrary adapter output through the record reader and the reading of
+// records as frames.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "busflash/adapter/reception_record.h"
-#include "busflash/boot/boot_protocol.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (++records > size / 3) std::abort();
     if (record->identifier.size() > 8 || record->data.size() > 16) std::abort();
     if (!Trimmed(record->identifier) || !Trimmed(record->data)) std::abort();
-    (void)busflash::Decode_Data_Field(record->data);
+    const busflash::Can_Frame frame = busflash::Frame_Of_Record(*record);
+    if (frame.data_unreadable != !busflash::Decode_Data_Field(record->data)) std::abort();
+    if (!frame.id_unreadable && record->identifier.size() != 8) std::abort();
   }
-  (void)busflash::Converter_Answered(text);
   return 0;
 }

@@ -1,13 +1,17 @@
-// Arbitrary bytes from the adapter, arriving in bursts, through the
-// decoding of data replies and acknowledgements. The first byte chooses the
-// reception; every further byte below 4 starts a new burst that many polls
+// Arbitrary bytes from the adapter, arriving in bursts, through the waits
+// and the decoding of data replies and acknowledgements, on the USB-CAN
+// adapter's channel and on slcan. The first byte chooses the reception and
+// the adapter; every further byte below 4 starts a new burst that many polls
 // later, so gaps both join and split collections.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "busflash/boot/usb_can.h"
+#include "busflash/adapter/usb_can_channel.h"
+#include "busflash/boot/boot_dialogue.h"
+#include "busflash/slcan/slcan_channel.h"
 #include "common/serial/testing/fake_port.h"
 
 using common::serial::testing::Fake_Port;
@@ -17,17 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   Virtual_Clock clock;
   Fake_Port* port = nullptr;
-  busflash::Link_Setup setup;
-  setup.clock = &clock;
-  setup.port_factory = [&] {
+  const busflash::Port_Factory ports = [&] {
     auto p = std::make_unique<Fake_Port>(clock);
     port = p.get();
     return p;
   };
-  busflash::TUSB_CAN can("fuzz", setup);
-  can.Open_Port();
+  const busflash::Channel_Setup setup{&clock, {}};
+  std::unique_ptr<busflash::Can_Channel> channel;
+  if (data[0] & 4) {
+    channel = std::make_unique<busflash::Slcan_Channel>("fuzz", 115200, ports, setup);
+  } else {
+    channel = std::make_unique<busflash::Usb_Can_Channel>("fuzz", ports, setup);
+  }
+  if (!channel->Open().ok()) std::abort();
+  busflash::Boot_Dialogue dialogue(*channel);
 
-  const auto poll = busflash::Link_Timing{}.poll;
+  const auto poll = setup.timing.poll;
   std::chrono::microseconds at{0};
   std::string burst;
   for (std::size_t i = 1; i < size; ++i) {
@@ -41,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   port->Queue_Input(burst, at);
 
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
-      if (can.Receive_Data(16) && can.Payload_Count != 16) std::abort();
+      if (const auto payload = dialogue.Receive_Data(16); payload && payload->size() != 16) std::abort();
       break;
     case 1:
-      if (can.Receive_Data(64) && can.Payload_Count != 64) std::abort();
+      if (const auto payload = dialogue.Receive_Data(64); payload && payload->size() != 64) std::abort();
+      break;
+    case 2:
+      (void)dialogue.Receive_Ack();
       break;
     default:
-      (void)can.Receive_Ack();
+      if (const auto answer = channel->Read_Settled(); !answer) std::abort();
       break;
   }
   return 0;

@@ -17,11 +17,8 @@
 #include <array>
 #include <system_error>
 
-#include "busflash/auto/read_back_names.h"
-#include "busflash/boot/compare_files.h"
-#include "busflash/boot/protection.h"
-#include "common/text_to_int.h"
 #include "common/ui/icons.h"
+#include "common/updater_contract.h"
 
 namespace busflash::ui {
 namespace {
@@ -31,10 +28,8 @@ constexpr const char* kVersion = "Ver. 1.002";
 constexpr int kTimerStartDelayMs = 300;
 constexpr int kProgressPeriodMs = 500;
 
-// Entries of the bit-rate lists; the search list has "Search Baudrate" first.
-constexpr std::array<const char*, 11> kBitRates = {"5000",   "10000",  "20000",  "50000",  "62500",  "100000",
-                                                   "125000", "250000", "500000", "800000", "1000000"};
 constexpr const char* kDefaultProjectBitRate = "250000";
+constexpr const char* kSearchingText = "Searching...";
 
 QString To_Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -73,29 +68,6 @@ QGroupBox* Make_Group(QWidget* parent, const char* name, const char* caption) {
   return group;
 }
 
-std::string Hex_Upper(std::uint32_t value, int min_digits) {
-  return QString::number(value, 16).toUpper().rightJustified(min_digits, QLatin1Char('0')).toStdString();
-}
-
-std::uint32_t Little_Endian(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-void Store_Little_Endian(std::uint8_t* to, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// The manual read-back copy: the firmware file's name without its
-// extension, the time stamp and ".b79", beside the firmware file.
-std::filesystem::path Manual_Read_Back_Name(const std::filesystem::path& firmware, const std::string& stamp) {
-  return firmware.parent_path() / (firmware.stem().string() + stamp + std::string(kReadBackExtension));
-}
-
-bool Completed(const TUSB_CAN& worker) {
-  return worker.Last_End.load() == Operation_End::kCompleted && !worker.Failed.load();
-}
-
 }  // namespace
 
 TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWidget* parent)
@@ -130,7 +102,6 @@ TFMain::~TFMain() {
   sequence_.reset();
   if (worker_) worker_->Stop();
   worker_.reset();
-  switch_.reset();
 }
 
 void TFMain::Build_Manual_Groups() {
@@ -154,8 +125,7 @@ void TFMain::Build_Manual_Groups() {
   LStatusCOMPort_ = Make_Label(GB_Update_, "LStatusCOMPort", QStringLiteral("Disconnect"));
   Label6_ = Make_Label(GB_Update_, "Label6", QStringLiteral("CAN Baudrate"));
   CB_CAN_Search_ = Make_List(GB_Update_, "CB_CAN_Search", false);
-  CB_CAN_Search_->addItem(QStringLiteral("Search Baudrate"));
-  for (const char* rate : kBitRates) CB_CAN_Search_->addItem(QString::fromLatin1(rate));
+  for (const auto& choice : common::updater::kBitRateChoices) CB_CAN_Search_->addItem(To_Q(choice.list_text));
   CB_CAN_Search_->setCurrentIndex(0);
   BtnSearchDevice_ =
       Make_Button(GB_Update_, "BtnSearchDevice", "Search Device", QStyle::SP_FileDialogContentsView, "edit-find");
@@ -193,7 +163,10 @@ void TFMain::Build_Manual_Groups() {
   Label2_ = Make_Label(GB_Project_, "Label2", QStringLiteral("Baudrate CAN 1"));
   CB_BR_C1_ = Make_List(GB_Project_, "CB_BR_C1", true);
   for (QComboBox* list : {CB_BR_C0_, CB_BR_C1_}) {
-    for (const char* rate : kBitRates) list->addItem(QString::fromLatin1(rate));
+    // The bit-rate list without its "Search Baudrate".
+    for (std::size_t i = 1; i < common::updater::kBitRateChoices.size(); ++i) {
+      list->addItem(To_Q(common::updater::kBitRateChoices[i].list_text));
+    }
     list->setCurrentIndex(list->findText(QString::fromLatin1(kDefaultProjectBitRate)));
   }
   Label3_ = Make_Label(GB_Project_, "Label3", QStringLiteral("ID Board"));
@@ -426,15 +399,20 @@ void TFMain::Btn_ConnectClick() {
   if (worker_) Release_Worker();
   QString device = CB_COMPort_List_->currentData().toString();
   if (device.isEmpty()) device = CB_COMPort_List_->currentText();
-  switch_ = std::make_unique<Stop_Switch>(services_.port_factory);
-  worker_ = std::make_unique<TUSB_CAN>(From_Q(device),
-                                       Link_Setup{switch_->Ports(), &switch_->Clock(), services_.timing.link});
+  common::Result<std::unique_ptr<Can_Channel>> channel =
+      Channel_For(From_Q(device), services_.factories, Channel_Setup{nullptr, services_.timing.link});
+  if (!channel) {
+    LStatusCOMPort_->setText(QStringLiteral("Error!!"));
+    LStatusCOMPort_->setToolTip(Qt::convertFromPlainText(To_Q(channel.error().message)));
+    return;
+  }
+  worker_ = std::make_unique<TUSB_CAN>(std::move(*channel));
   worker_->Start();
   TUSB_CAN* worker = worker_.get();
   // The open's own outcome, not a guess after a fixed time.
   Run_Job([worker] { worker->Wait_Port_Opened(kWaitForever); },
           [this] {
-            if (worker_ && worker_->Port_Open.load() == 1) {
+            if (worker_ && worker_->Port_Open()) {
               LStatusCOMPort_->setText(QStringLiteral("COM Port Connected"));
               LStatusCOMPort_->setToolTip({});
               Port_Connected = true;
@@ -459,7 +437,6 @@ void TFMain::Release_Worker() {
   T_Auto.stop();
   if (worker_) worker_->Stop();
   worker_.reset();
-  if (!sequence_) switch_.reset();
   LStatusCOMPort_->setText(QStringLiteral("Disconnect"));
   LStatusCOMPort_->setToolTip({});
   Port_Connected = false;
@@ -473,11 +450,15 @@ void TFMain::BtnSearchDeviceClick() {
     services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
     return;
   }
-  Label7_->setText(QStringLiteral("Searching..."));
+  Label7_->setText(QString::fromLatin1(kSearchingText));
   const std::int32_t index = CB_CAN_Search_->currentIndex();
   TUSB_CAN* worker = worker_.get();
   auto found = std::make_shared<std::optional<common::Result<std::int32_t>>>();
-  Run_Job([worker, index, found] { found->emplace(worker->Enter_Boot(index)); },
+  // A search may take minutes: the label says which bit rate is tried.
+  const Search_Observer observer = [this](const Search_Event& event) {
+    Post([this, event] { Show_Search(event, Label7_); });
+  };
+  Run_Job([worker, index, found, observer] { found->emplace(worker->Enter_Boot(index, observer)); },
           [this, found] {
             const common::Result<std::int32_t>& r = **found;
             if (!r) {
@@ -493,16 +474,18 @@ void TFMain::BtnSearchDeviceClick() {
           });
 }
 
-void TFMain::Apply_Protection(bool failed, std::int32_t word) {
-  if (failed) return;
-  const auto value = static_cast<std::uint32_t>(word);
-  if (Protection_Accepted(value)) {
-    Label8_->setText(QStringLiteral("OK ") + To_Q(Hex_Upper(value, 8)));
-    Protection_Ok = true;
-  } else {
-    Label8_->setText(QStringLiteral("NO"));
-    Protection_Ok = false;
-  }
+void TFMain::Apply_Protection(const Protection_Reading& reading) {
+  // A word that was not read changes nothing.
+  const std::optional<std::string> text = Protection_Text(reading);
+  if (!text) return;
+  Label8_->setText(To_Q(*text));
+  Protection_Ok = reading.verdict == Protection_Reading::Verdict::kAccepted;
+}
+
+void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
+  if (event.kind != Search_Event::Kind::kTrying) return;
+  label->setText(QString::fromLatin1(kSearchingText) + QLatin1Char(' ') + QString::number(event.bit_rate) +
+                 QStringLiteral(" bit/s (") + QString::number(event.remaining) + QStringLiteral(" more)"));
 }
 
 bool TFMain::Connected() {
@@ -522,92 +505,57 @@ void TFMain::LbButton3Click() {
   if (Busy()) return;
   if (!Connected()) return;
   TUSB_CAN* worker = worker_.get();
-  auto started = std::make_shared<bool>(false);
-  Run_Job(
-      [worker, started] {
-        *started = worker->Start_Protection_Read() == kStarted;
-        if (*started) worker->Wait_Idle(kWaitForever);
-      },
-      [this, started] {
-        if (*started && worker_) Apply_Protection(worker_->Failed.load(), worker_->Protection_Word.load());
-      });
+  auto reading = std::make_shared<Protection_Reading>();
+  Run_Job([worker, reading] { *reading = Read_Protection(*worker); },
+          [this, reading] { Apply_Protection(*reading); });
 }
 
 void TFMain::LbButton4Click() {
   if (Busy()) return;
   if (!Connected()) return;
-  const std::optional<std::int32_t> value = common::Parse_Int32(From_Q(E_Protection_->text()));
-  if (!value) return;
+  // A text that is no integer sends nothing and shows nothing.
+  const std::string typed = From_Q(E_Protection_->text());
+  if (!Encode_Protection_Word(typed)) return;
   TUSB_CAN* worker = worker_.get();
-  const auto word = static_cast<std::uint32_t>(*value);
-  // The worker reads Memory_Image while it writes; it is filled and the
-  // write waited for on the operation's thread.
-  Run_Job(
-      [worker, word] {
-        worker->Memory_Image.fill(0xFF);
-        for (int i = 0; i < 4; ++i) worker->Memory_Image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
-        if (worker->Start_Memory_Write(4, 0, kProtectionWord) == kStarted) worker->Wait_Idle(kWaitForever);
-      },
-      {});
+  Run_Job([worker, typed] { (void)Write_Protection(*worker, typed); }, {});
 }
 
 void TFMain::LbButton1Click() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
   Label9_->clear();
-  const std::optional<std::int32_t> can0 = common::Parse_Int32(From_Q(CB_BR_C0_->currentText()));
-  const std::optional<std::int32_t> can1 = common::Parse_Int32(From_Q(CB_BR_C1_->currentText()));
-  const std::optional<std::int32_t> board = common::Parse_Int32(From_Q(E_ID_Board_->text()));
-  if (!can0 || !can1 || !board) return;
+  const std::string can0 = From_Q(CB_BR_C0_->currentText());
+  const std::string can1 = From_Q(CB_BR_C1_->currentText());
+  const std::string board = From_Q(E_ID_Board_->text());
+  if (!Pack_Project_Header(can0, can1, board)) return;
   TUSB_CAN* worker = worker_.get();
-  const std::array<std::uint32_t, 3> values = {static_cast<std::uint32_t>(*can0), static_cast<std::uint32_t>(*can1),
-                                               static_cast<std::uint32_t>(*board)};
-  Run_Job(
-      [worker, values] {
-        worker->Memory_Image.fill(0xFF);
-        for (std::size_t i = 0; i < values.size(); ++i) Store_Little_Endian(&worker->Memory_Image[4 * i], values[i]);
-        Store_Little_Endian(&worker->Memory_Image[12], 0);
-        if (worker->Start_Memory_Write(16, 0, kProjectHeader) == kStarted) worker->Wait_Idle(kWaitForever);
-      },
-      {});
+  Run_Job([worker, can0, can1, board] { (void)Write_Project_Header(*worker, can0, can1, board); }, {});
 }
 
 void TFMain::LbButton2Click() {
   if (Busy()) return;
   Label9_->clear();
   if (!Connected_And_Protected()) return;
-  Label9_->setText(QStringLiteral("Reading project..."));
+  Label9_->setText(To_Q(kReadingProjectText));
   TUSB_CAN* worker = worker_.get();
-  auto started = std::make_shared<bool>(false);
-  Run_Job(
-      [worker, started] {
-        *started = worker->Start_Header_Read() == kStarted;
-        if (*started) worker->Wait_Idle(kWaitForever);
-      },
-      [this, started] {
-        if (!*started || !worker_ || worker_->Failed.load()) {
-          Label9_->setText(QStringLiteral("Error on Read Project data"));
-          return;
-        }
-        const std::array<std::uint8_t, 16> header = worker_->Project_Header;
-        QString errors;
-        const struct {
-          QComboBox* list;
-          std::size_t offset;
-          const char* error;
-        } rates[] = {{CB_BR_C0_, 0, "Error Baud CAN 0 "}, {CB_BR_C1_, 4, "Error Baud CAN 1 "}};
-        for (const auto& rate : rates) {
-          const int entry = rate.list->findText(QString::number(Little_Endian(&header[rate.offset])), Qt::MatchExactly);
-          if (entry >= 0) {
-            rate.list->setCurrentIndex(entry);
-          } else {
-            errors += QString::fromLatin1(rate.error);
-          }
-        }
-        E_ID_Board_->setText(QStringLiteral("0x") + To_Q(Hex_Upper(Little_Endian(&header[8]), 2)));
-        Label9_->setText(errors.isEmpty() ? QStringLiteral("Project readed correctly")
-                                          : QStringLiteral("Project error - ") + errors);
-      });
+  auto reading = std::make_shared<Header_Reading>();
+  Run_Job([worker, reading] { *reading = Read_Project_Header(*worker); },
+          [this, reading] {
+            if (reading->read) {
+              // A bit rate outside the lists leaves its list as it was.
+              const struct {
+                QComboBox* list;
+                bool listed;
+                std::uint32_t rate;
+              } rates[] = {{CB_BR_C0_, reading->can0_listed, reading->header.can0_bit_rate},
+                           {CB_BR_C1_, reading->can1_listed, reading->header.can1_bit_rate}};
+              for (const auto& rate : rates) {
+                if (rate.listed) rate.list->setCurrentIndex(rate.list->findText(QString::number(rate.rate)));
+              }
+              E_ID_Board_->setText(To_Q(Board_Text(reading->header.board)));
+            }
+            Label9_->setText(To_Q(Header_Status_Text(*reading)));
+          });
 }
 
 void TFMain::CreateBinClick() {
@@ -634,48 +582,17 @@ void TFMain::LbButton5Click() {
   if (!Connected_And_Protected()) return;
   if (!services_.messages->Ask(this, QString::fromLatin1(kFirmwareQuestion))) return;
 
-  const std::filesystem::path firmware = services_.master_folder / kManualFirmwareName;
+  const std::filesystem::path firmware = services_.master_folder / common::updater::kManualFirmwareName;
   const bool read_back = CB_Read_->isChecked();
   const Auto_Timing::Duration information_pause = services_.timing.information_pause;
   TUSB_CAN* worker = worker_.get();
-  common::serial::Clock* clock = &switch_->Clock();
-  auto show = [this](const char* text, bool start_progress) {
-    Post([this, text, start_progress] { Show_Firmware_Status(QString::fromLatin1(text), start_progress); });
+  Firmware_Watch watch;
+  watch.step = [this](Firmware_Step step) {
+    Post([this, step] { Show_Firmware_Status(To_Q(Firmware_Step_Text(step)), true); });
   };
-  // A write or read-back that did not start or did not complete ends the
-  // handler there: the firmware information of a firmware that did not
-  // arrive must not be written, and "Update Done" means what it says.
-  Run_Job(
-      [=, this] {
-        worker->File_Name = firmware.string();
-        std::uint32_t size = 0;
-        if (worker->Start_File_Write(kFirmwareArea, size) != kStarted) return show("Error in Write Firmware", false);
-        show("Write Firmware", true);
-        worker->Wait_Idle(kWaitForever);
-        if (!Completed(*worker)) return show("Error in Write Firmware", false);
-
-        if (worker->Start_Memory_Write(12, 0, kFirmwareInformation) != kStarted) {
-          return show("Error in Write Firmware", false);
-        }
-        clock->Sleep(information_pause);
-        worker->Wait_Idle(kWaitForever);
-        if (!Completed(*worker)) return show("Error in Write Firmware", false);
-
-        if (!read_back) return show("Update Done", false);
-        const std::filesystem::path copy = Manual_Read_Back_Name(firmware, Time_Stamp());
-        worker->File_Name = copy.string();
-        if (worker->Start_File_Read(kFirmwareArea, size) != kStarted) return show("Error in Read Firmware", false);
-        show("Read Firmware", true);
-        worker->Wait_Idle(kWaitForever);
-        if (!Completed(*worker)) {
-          // A partial copy compares with nothing; it is temporary all the same.
-          std::error_code ignored;
-          std::filesystem::remove(copy, ignored);
-          return show("Error in Read Firmware", false);
-        }
-        show(Compare_Files(firmware, copy) ? "Update Done" : "Error after read", false);
-      },
-      {});
+  auto outcome = std::make_shared<Firmware_Outcome>(Firmware_Outcome::kWriteError);
+  Run_Job([=] { *outcome = Write_Firmware(*worker, firmware, read_back, information_pause, watch); },
+          [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Outcome_Text(*outcome)), false); });
 }
 
 void TFMain::T_AutoTimer() {
@@ -683,10 +600,10 @@ void TFMain::T_AutoTimer() {
     T_Auto.stop();
     return;
   }
-  const int position = Progress_Position(worker_->Address.load(), worker_->Start_Address.load(),
-                                         worker_->End_Address.load());
+  const Worker_Progress progress = worker_->Progress();
+  const int position = Progress_Position(progress.address, progress.start_address, progress.end_address);
   (Auto_Mode ? ProgressBar1_ : GPB_)->setValue(position);
-  if (worker_->State.load() == Worker_State::Idle) T_Auto.stop();
+  if (progress.state == Worker_State::Idle) T_Auto.stop();
 }
 
 void TFMain::T_Avvio_AutoTimer() {
@@ -698,10 +615,8 @@ void TFMain::Run_Auto_Sequence() {
   // Once per window, whatever starts it.
   if (sequence_started_ || Busy()) return;
   sequence_started_ = true;
-  switch_ = std::make_unique<Stop_Switch>(services_.port_factory);
   Auto_Setup setup;
-  setup.port_factory = switch_->Ports();
-  setup.clock = &switch_->Clock();
+  setup.factories = services_.factories;
   setup.timing = services_.timing;
   // As the manual tool: a failing block is tried again until it goes
   // through or the user closes the window.
@@ -710,7 +625,25 @@ void TFMain::Run_Auto_Sequence() {
   sequence_->On_Status([this](const Status_Rows& rows) {
     Post([this, rows] { Show_Auto_Status(rows.init, rows.firmware, rows.project); });
   });
-  sequence_->On_Progress([this](int position) { Post([this, position] { ProgressBar1_->setValue(position); }); });
+  sequence_->On_Progress([this](int position) {
+    Post([this, position] {
+      ProgressBar1_->setFormat(QStringLiteral("%p%"));
+      ProgressBar1_->setValue(position);
+    });
+  });
+  // A search may take minutes with nothing else to show: the bar names the
+  // bit rate being tried and how many remain.
+  sequence_->On_Search([this, tried = 0](const Search_Event& event) mutable {
+    if (event.kind != Search_Event::Kind::kTrying) return;
+    const int done = tried++;
+    const int position = 100 * done / (done + 1 + event.remaining);
+    Post([this, event, position] {
+      ProgressBar1_->setValue(position);
+      ProgressBar1_->setFormat(QStringLiteral("Searching ") + QString::number(event.bit_rate) +
+                               QStringLiteral(" bit/s (") + QString::number(event.remaining) +
+                               QStringLiteral(" more)"));
+    });
+  });
   Auto_Sequence* sequence = sequence_.get();
   auto result = std::make_shared<std::optional<Auto_Result>>();
   Run_Job([sequence, result] { result->emplace(sequence->Run_Auto_Sequence()); },
@@ -773,15 +706,17 @@ void TFMain::Update_Buttons() {
 void TFMain::Stop_Operation() {
   if (!Busy()) return;
   stopping_ = true;
-  if (sequence_) sequence_->Request_Stop();
-  if (switch_) switch_->Trip();
+  if (sequence_) sequence_->Abort();
+  if (worker_) worker_->Abort();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
   if (Busy()) {
     event->ignore();
     if (close_pending_) return;
-    if (!services_.messages->Ask(this, QString::fromLatin1(kStopQuestion))) return;
+    // The automatic window is the configurator's update: closing it ends the
+    // update at once. The manual tool asks first.
+    if (!Auto_Mode && !services_.messages->Ask(this, QString::fromLatin1(kStopQuestion))) return;
     // The window closes once the operation has ended.
     close_pending_ = true;
     Stop_Operation();

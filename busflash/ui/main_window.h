@@ -18,10 +18,11 @@
 
 #include "busflash/auto/auto_sequence.h"
 #include "busflash/auto/command_line.h"
+#include "busflash/auto/manual_operations.h"
+#include "busflash/auto/port_argument.h"
 #include "busflash/auto/status_rows.h"
 #include "busflash/boot/usb_can.h"
 #include "busflash/ui/job_runner.h"
-#include "busflash/ui/stop_switch.h"
 #include "common/serial/port_list.h"
 #include "common/ui/message_service.h"
 
@@ -47,10 +48,6 @@ inline constexpr int kManualHeightWithProtection = 681;
 inline constexpr int kAutoClientWidth = 402;
 inline constexpr int kAutoClientHeight = 162;
 
-// The firmware file of the manual Write Firmware, in the workspace's MASTER
-// folder.
-inline constexpr const char* kManualFirmwareName = "Sim52xxx.sim";
-
 inline constexpr const char* kNotConnectedText = "Error! Connect ComPort and Search the device before";
 inline constexpr const char* kProtectionText = "Error! Protection isn't correct";
 inline constexpr const char* kFirmwareQuestion = "Do you really want to update the firmware?";
@@ -68,8 +65,8 @@ struct Window_Services {
   std::filesystem::path master_folder;
   // Pauses of the link and the sequence; tests scale them down.
   Auto_Timing timing;
-  // Empty: the system's serial port.
-  Port_Factory port_factory;
+  // Empty: the system's ports.
+  Channel_Factories factories;
 };
 
 class TFMain : public QWidget {
@@ -142,18 +139,15 @@ class TFMain : public QWidget {
   void Update_Buttons();
   void Stop_Operation();
   void Release_Worker();
-  void Apply_Protection(bool failed, std::int32_t word);
+  void Apply_Protection(const Protection_Reading& reading);
   void Show_Firmware_Status(const QString& text, bool start_progress);
-  // Runs on the job's thread: waits until the worker is idle.
-  void Wait_Operation();
+  // Where a search stands, on the window's thread.
+  void Show_Search(const Search_Event& event, QLabel* label);
 
   std::vector<std::string> arguments_;
   Window_Services services_;
   Command_Line line_;
   Job_Runner jobs_;
-  // Declared before the worker and the sequence: their clock and ports live
-  // in the switch.
-  std::unique_ptr<Stop_Switch> switch_;
   std::unique_ptr<TUSB_CAN> worker_;
   std::unique_ptr<Auto_Sequence> sequence_;
   std::optional<Auto_Result> sequence_result_;

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,7 +16,9 @@
 #include <map>
 #include <memory>
 
+#include "busflash/testing/simulator_process.h"
 #include "busflash/ui/main_window.h"
+#include "common/updater_contract.h"
 
 using busflash::ui::TFMain;
 
@@ -50,50 +51,17 @@ int Count_Read_Back_Files(const fs::path& folder) {
   return count;
 }
 
-// converter-sim on a pseudo-terminal; its memory report once it has ended.
-class Simulator {
+// converter-sim on a pseudo-terminal, with a reply delay of a millisecond.
+class Simulator : public busflash::testing::Simulator_Process {
  public:
-  Simulator(const fs::path& folder, QStringList options) : folder_(folder) {
-    QStringList arguments = {QStringLiteral("--strict"), QStringLiteral("--reply-delay"),
-                             QStringLiteral("1"), QStringLiteral("--memory-out"), Path("memory.txt"),
-                             QStringLiteral("--dump-area"), QStringLiteral("firmware"), Path("firmware.dump"),
-                             QStringLiteral("--dump-area"), QStringLiteral("project"), Path("project.dump")};
-    arguments += options;
-    process_.setStandardErrorFile(Path("sim.log"));
-    process_.start(QStringLiteral(CONVERTER_SIM_PATH), arguments);
-    if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000)) {
-      terminal_ = QString::fromLocal8Bit(process_.readLine()).trimmed().toStdString();
-    }
-  }
-  ~Simulator() { Stop(); }
-
-  const std::string& Terminal() const { return terminal_; }
-
-  // Ends the simulator and reads its report ("key value" lines).
-  std::map<std::string, std::string> Stop() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.terminate();
-      if (!process_.waitForFinished(10000)) process_.kill();
-      exit_code_ = process_.exitCode();
-    }
-    std::map<std::string, std::string> report;
-    std::istringstream lines(Read_File(folder_ / "memory.txt"));
-    for (std::string key, rest; lines >> key && std::getline(lines, rest);) {
-      rest.erase(0, rest.find_first_not_of(' '));
-      report[key == "written" ? "written " + rest.substr(0, rest.find(' ')) : key] = rest;
-    }
-    return report;
-  }
-  int Exit_Code() const { return exit_code_; }
-  std::string Log() const { return Read_File(folder_ / "sim.log"); }
+  Simulator(const fs::path& folder, std::vector<std::string> options)
+      : Simulator_Process(CONVERTER_SIM_PATH, folder, With_Delay(std::move(options))) {}
 
  private:
-  QString Path(const char* name) const { return QString::fromStdString((folder_ / name).string()); }
-
-  fs::path folder_;
-  QProcess process_;
-  std::string terminal_;
-  int exit_code_ = -1;
+  static std::vector<std::string> With_Delay(std::vector<std::string> options) {
+    options.insert(options.begin(), {"--reply-delay", "1"});
+    return options;
+  }
 };
 
 template <typename T>
@@ -278,6 +246,7 @@ class Main_Window_Test : public QObject {
 
   void automatic_rows_data() {
     QTest::addColumn<QStringList>("sim_options");
+    QTest::addColumn<bool>("slcan");
     QTest::addColumn<QString>("baud");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<bool>("firmware_missing");
@@ -285,22 +254,25 @@ class Main_Window_Test : public QObject {
     QTest::addColumn<bool>("go_to_application");
     QTest::addColumn<bool>("project_written");
 
-    QTest::newRow("firmware and project") << QStringList{} << "8" << QStringList{"FW", "FR", "PW", "PR"} << false
+    QTest::newRow("firmware and project") << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"} << false
                                           << QStringList{"OK", "OK", "OK"} << true << true;
-    QTest::newRow("project only") << QStringList{} << "8" << QStringList{"NO", "NO", "PW", "PR"} << false
+    QTest::newRow("firmware and project over slcan") << QStringList{"--protocol", "slcan"} << true << "8"
+                                                     << QStringList{"FW", "FR", "PW", "PR"} << false
+                                                     << QStringList{"OK", "OK", "OK"} << true << true;
+    QTest::newRow("project only") << QStringList{} << false << "8" << QStringList{"NO", "NO", "PW", "PR"} << false
                                   << QStringList{"OK", "Not Used", "OK"} << true << true;
-    QTest::newRow("firmware file missing") << QStringList{} << "8" << QStringList{"FW", "FR", "PW", "PR"} << true
+    QTest::newRow("firmware file missing") << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"} << true
                                            << QStringList{"OK", "File Firmware not found", "Waiting..."} << true
                                            << false;
     QTest::newRow("firmware read back different")
-        << QStringList{"--readback-flip", "0x8010"} << "8" << QStringList{"FW", "FR", "NO", "NO"} << false
+        << QStringList{"--readback-flip", "0x8010"} << false << "8" << QStringList{"FW", "FR", "NO", "NO"} << false
         << QStringList{"OK", "Error After Read", "Not Used"} << true << false;
-    QTest::newRow("protection rejected") << QStringList{"--protection", "0x1234"} << "8"
+    QTest::newRow("protection rejected") << QStringList{"--protection", "0x1234"} << false << "8"
                                          << QStringList{"FW", "FR", "PW", "PR"} << false
                                          << QStringList{"PROTECTION", "PROTECTION", "PROTECTION"} << false << false;
     // One try at 250000 bit/s that never counts as found, even though the
     // converter runs at that rate.
-    QTest::newRow("bit rate index no integer") << QStringList{} << "abc" << QStringList{"FW", "FR", "PW", "PR"}
+    QTest::newRow("bit rate index no integer") << QStringList{} << false << "abc" << QStringList{"FW", "FR", "PW", "PR"}
                                                << false
                                                << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"}
                                                << false << false;
@@ -308,6 +280,7 @@ class Main_Window_Test : public QObject {
 
   void automatic_rows() {
     QFETCH(QStringList, sim_options);
+    QFETCH(bool, slcan);
     QFETCH(QString, baud);
     QFETCH(QStringList, codes);
     QFETCH(bool, firmware_missing);
@@ -316,9 +289,11 @@ class Main_Window_Test : public QObject {
     QFETCH(bool, project_written);
     if (firmware_missing) fs::remove(firmware_);
 
-    Simulator sim(root_, sim_options);
-    QVERIFY(!sim.Terminal().empty());
-    terminal_ = sim.Terminal();
+    std::vector<std::string> options;
+    for (const QString& option : sim_options) options.push_back(option.toStdString());
+    Simulator sim(root_, options);
+    QVERIFY(!sim.Port().empty());
+    terminal_ = (slcan ? "slcan:" : "") + sim.Port();
     const std::string baud_text = baud.toStdString();
     std::vector<std::string> arguments =
         Arguments(baud_text.c_str(), codes[0].toLatin1().constData(), codes[1].toLatin1().constData(),
@@ -340,9 +315,10 @@ class Main_Window_Test : public QObject {
       QTest::qWait(100);
       QVERIFY(window.isVisible());
     }
-    std::map<std::string, std::string> report = sim.Stop();
+    QCOMPARE(sim.Stop(), std::optional<int>(0));
+    const busflash::testing::Converter_Report report = sim.Report();
     QCOMPARE(report["go_to_application"], std::string(go_to_application ? "1" : "0"));
-    QCOMPARE(report.count("written project") == 1, project_written);
+    QCOMPARE(report.Wrote("project"), project_written);
     QCOMPARE(report["violations"], std::string("0"));
     QCOMPARE(Count_Read_Back_Files(root_), 0);
   }
@@ -373,7 +349,7 @@ class Main_Window_Test : public QObject {
   // by itself, and every button but the protection's own refuses.
   void manual_guards_with_protection_rejected() {
     Simulator sim(root_, {"--protection", "0x1234"});
-    terminal_ = sim.Terminal();
+    terminal_ = sim.Port();
     TFMain window({}, Services());
     window.show();
     Click(window, "Btn_Connect");
@@ -400,13 +376,14 @@ class Main_Window_Test : public QObject {
     QVERIFY(messages_.errors.isEmpty());
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
     window.close();
-    QCOMPARE(sim.Stop()["write_requests"], std::string("0"));
+    sim.Stop();
+    QCOMPARE(sim.Report()["write_requests"], std::string("0"));
   }
 
   void manual_session() {
     Simulator sim(root_, {});
-    terminal_ = sim.Terminal();
-    Write_File(master_ / busflash::ui::kManualFirmwareName, Pattern(1000, 0x33));
+    terminal_ = sim.Port();
+    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(1000, 0x33));
     TFMain window({}, Services());
     window.show();
 
@@ -482,7 +459,8 @@ class Main_Window_Test : public QObject {
     QVERIFY(window.Worker() == nullptr);
     QVERIFY(messages_.errors.isEmpty());
 
-    std::map<std::string, std::string> report = sim.Stop();
+    sim.Stop();
+    const busflash::testing::Converter_Report report = sim.Report();
     QCOMPARE(report["firmware_info_written"], std::string("1"));
     QCOMPARE(report["firmware_end"], std::string("0x000083E8"));
     QCOMPARE(report["go_to_application"], std::string("1"));
@@ -495,7 +473,7 @@ class Main_Window_Test : public QObject {
 
   void manual_firmware_file_missing_sends_nothing() {
     Simulator sim(root_, {});
-    terminal_ = sim.Terminal();
+    terminal_ = sim.Port();
     TFMain window({}, Services());
     window.show();
     Click(window, "Btn_Connect");
@@ -509,7 +487,8 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "Label11"), QStringLiteral("Error in Write Firmware"));
     window.close();
-    std::map<std::string, std::string> report = sim.Stop();
+    sim.Stop();
+    const busflash::testing::Converter_Report report = sim.Report();
     QCOMPARE(report["write_requests"], std::string("0"));
     QCOMPARE(report["firmware_info_written"], std::string("0"));
   }
@@ -529,31 +508,93 @@ class Main_Window_Test : public QObject {
     QVERIFY2(messages_.errors[0].startsWith("Write error (Error: "), qPrintable(messages_.errors[0]));
   }
 
-  // Closing during a transfer asks; No keeps it running, Yes stops the
-  // worker and then closes.
-  void closing_during_a_transfer() {
-    Write_File(firmware_, Pattern(64 * 1024, 0x11));
+  // The manual tool asks before it stops a transfer; No keeps it running,
+  // Yes stops the worker and then closes.
+  void closing_the_manual_tool_during_a_transfer_asks() {
     Simulator sim(root_, {});
-    terminal_ = sim.Terminal();
-    TFMain window(Arguments("8", "FW", "FR", "PW", "PR"), Services());
+    terminal_ = sim.Port();
+    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
+    TFMain window({}, Services());
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "LFirm"), QStringLiteral("Write in Progress..."), kRunTimeoutMs);
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+    Click(window, "BtnSearchDevice");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     messages_.answers = {false};
     QVERIFY(!window.close());
-    QCOMPARE(messages_.questions, QStringList{busflash::ui::kStopQuestion});
+    QCOMPARE(messages_.questions,
+             (QStringList{busflash::ui::kFirmwareQuestion, busflash::ui::kStopQuestion}));
     QTest::qWait(100);
     QVERIFY(window.isVisible());
     QVERIFY(window.Busy());
-
     messages_.answers = {true};
     QVERIFY(!window.close());
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
     QVERIFY(!window.Busy());
     QVERIFY(messages_.errors.isEmpty());
+  }
+
+  // The automatic window is the configurator's update: closing it during a
+  // search or a transfer ends the update at once, without a question, and
+  // lets go of the port.
+  void closing_the_automatic_window_stops_at_once_data() {
+    QTest::addColumn<QStringList>("sim_options");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("during a search") << QStringList{"--absent"} << "0" << "LInit" << "Waiting...";
+    QTest::newRow("during a transfer") << QStringList{} << "8" << "LFirm" << "Write in Progress...";
+  }
+
+  void closing_the_automatic_window_stops_at_once() {
+    QFETCH(QStringList, sim_options);
+    QFETCH(QString, baud);
+    QFETCH(QString, row);
+    QFETCH(QString, shows);
+    Write_File(firmware_, Pattern(64 * 1024, 0x11));
+    std::vector<std::string> options;
+    for (const QString& option : sim_options) options.push_back(option.toStdString());
+    Simulator sim(root_, options);
+    terminal_ = sim.Port();
+    // Real pauses: a search attempt sleeps for seconds.
+    busflash::ui::Window_Services services = Services();
+    services.timing = busflash::Auto_Timing{};
+    const std::string baud_text = baud.toStdString();
+    TFMain window(Arguments(baud_text.c_str(), "FW", "FR", "PW", "PR"), services);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Busy(), kRunTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, row.toLatin1().constData()), shows, kRunTimeoutMs);
+    if (baud == "0") {
+      QTRY_VERIFY_WITH_TIMEOUT(Child<QProgressBar>(window, "ProgressBar1")->text().startsWith("Searching 20000 bit/s"),
+                               kRunTimeoutMs);
+    }
+    QVERIFY(!window.close());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
+    QVERIFY(messages_.questions.isEmpty());
+    QVERIFY(messages_.errors.isEmpty());
+    QVERIFY(!window.Busy());
     QTRY_VERIFY_WITH_TIMEOUT(sim.Log().find("LINK: port closed") != std::string::npos, 5000);
-    std::map<std::string, std::string> report = sim.Stop();
-    QCOMPARE(report["go_to_application"], std::string("0"));
-    QCOMPARE(report.count("written project"), std::size_t{0});
+    sim.Stop();
+    QCOMPARE(sim.Report().Wrote("project"), false);
+  }
+
+  // A search shows which bit rate it tries and how many remain.
+  void a_manual_search_names_the_bit_rate_it_tries() {
+    Simulator sim(root_, {"--can-rate", "50000"});
+    terminal_ = sim.Port();
+    TFMain window({}, Services());
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Click(window, "BtnSearchDevice");
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label7"), QStringLiteral("Searching... 20000 bit/s (8 more)"),
+                              kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 50 Kbit/s)"));
   }
 };
 

@@ -422,3 +422,95 @@ TEST_F(Sim, MemoryReportShowsWrittenRangesAndFirmwareInformation) {
 }
 
 }  // namespace
+
+namespace slcan_side {
+
+// An extended frame command carrying 8 characters of message text.
+std::string Text_Frame(std::uint32_t field, std::string_view text) {
+  static constexpr int kOrder[] = {3, 2, 1, 0, 7, 6, 5, 4};
+  std::string command = "T" + up::Hex(field & 0x1FFFFFFF, 8) + "8";
+  for (const int i : kOrder) command += up::Hex(static_cast<unsigned char>(text[static_cast<std::size_t>(i)]), 2);
+  return command + "\r";
+}
+
+std::string Message(std::string_view message) {
+  std::string padded(message);
+  padded.resize((message.size() + 7) / 8 * 8, '0');
+  std::string commands;
+  for (std::size_t k = 0; k < padded.size() / 8; ++k) {
+    commands += Text_Frame(0x22055000 + 8 * static_cast<std::uint32_t>(k), std::string_view(padded).substr(8 * k, 8));
+  }
+  char length[4];
+  std::snprintf(length, sizeof length, "%03zu", message.size());
+  return commands + Text_Frame(0x220559FE, std::string(length) + "00000");
+}
+
+std::string Boot_Entry() {
+  return "\rC\rS5\rO\r"
+         "T0FFFFFFF80000000000000000\r"
+         "T0FFFFFFF80000000000000000\r"
+         "T0FFFFFFF80000000000000000\r"
+         "T020559FF8424F4F54424F4F54\rC\rS8\rO\r";
+}
+
+}  // namespace slcan_side
+
+class Slcan_Sim : public Sim {
+ protected:
+  void Start_Slcan(busflash::sim::Slcan_Style style = {}) {
+    Sim_Settings settings;
+    settings.protocol = busflash::sim::Sim_Protocol::kSlcan;
+    settings.slcan = style;
+    Start(settings);
+  }
+};
+
+TEST_F(Slcan_Sim, AnswersCommandsEntersTheBootLoaderAndReportsFramesAsTRecords) {
+  Start_Slcan();
+  // The empty command gets BEL, C S O a CR each, every frame a "Z".
+  EXPECT_EQ(Send(slcan_side::Boot_Entry()), "\a\r\r\rZ\rZ\rZ\rZ\r\r\r\r");
+  EXPECT_TRUE(sim_->Converter().In_Boot_Loader());
+  const std::string answer = Send(slcan_side::Message("00000000500000"));
+  // Three frames acknowledged, then the boot-loader's two replies, each
+  // carrying its text in the swapped order.
+  ASSERT_TRUE(answer.starts_with("Z\rZ\rZ\r")) << answer;
+  const std::string first = answer.substr(6, answer.find('\r', 6) - 6);
+  EXPECT_EQ(first, "T020559FF8" + slcan_side::Text_Frame(0x220559FF, "BOOT0100").substr(10, 16));
+  EXPECT_EQ(std::count(answer.begin(), answer.end(), 'T'), 2);
+  EXPECT_EQ(All_Violations(), "");
+}
+
+TEST_F(Slcan_Sim, AnswerStylesAndTimeStamps) {
+  busflash::sim::Slcan_Style style;
+  style.ack = busflash::sim::Slcan_Ack::kCarriageReturn;
+  style.time_stamps = true;
+  style.lower_case = true;
+  Start_Slcan(style);
+  Send(slcan_side::Boot_Entry());
+  const std::string answer = Send(slcan_side::Message("00000000500000"));
+  // Three bare CRs for the frames, then records in lower case with a time stamp.
+  ASSERT_TRUE(answer.starts_with("\r\r\rT020559ff8")) << answer;
+  const std::size_t first_end = answer.find('\r', 3);
+  EXPECT_EQ(first_end - 3, 1u + 8 + 1 + 16 + 4);
+}
+
+TEST_F(Slcan_Sim, WhatTheUpdaterNeverNeedsIsAViolation) {
+  const struct {
+    const char* sent;
+    const char* reported;
+  } cases[] = {
+      {"V\r", "unknown slcan command: \"V\""},
+      {"M00000000\r", "unknown slcan command"},
+      {"S5\rO\rS6\r", "S while the channel is open"},
+      {"C\rT020559FF8424F4F54424F4F54\r", "frame while the channel is closed"},
+      {"C\rO\r", "O before any S"},
+      {"S5\rO\rT020559ff8424F4F54424F4F54\r", "upper-case hexadecimal"},
+      {"S5\rO\rT220559FF8424F4F54424F4F54\r", "identifier out of range"},
+  };
+  for (const auto& c : cases) {
+    Start_Slcan();
+    const std::string answer = Send(c.sent);
+    EXPECT_NE(All_Violations().find(c.reported), std::string::npos) << c.sent << ": " << All_Violations();
+    EXPECT_EQ(answer.back(), '\a') << c.sent;
+  }
+}

@@ -3,9 +3,6 @@
 // and stopped with SIGTERM.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "busflash/testing/simulator_process.h"
+#include "common/testing/temp_folder.h"
 #include "updater_side.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,72 +58,35 @@ void Write_All(int fd, const std::string& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-class Sim_Process : public testing::Test {
+class Sim_Process : public common::testing_support::Temp_Folder_Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("converter_sim_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     if (port_ >= 0) ::close(port_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
+    sim_.reset();
+    Temp_Folder_Test::TearDown();
   }
 
-  void Launch(std::vector<std::string> options) {
-    options.insert(options.begin(), CONVERTER_SIM_PATH);
-    std::vector<char*> argv;
-    for (std::string& option : options) argv.push_back(option.data());
-    argv.push_back(nullptr);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string first = Read_Until(out[0], [](const std::string& b) { return b.find('\n') != std::string::npos; });
-    ::close(out[0]);
-    ASSERT_NE(first.find('\n'), std::string::npos) << "no device path on the first line";
-    device_ = first.substr(0, first.find('\n'));
-    ASSERT_TRUE(device_.starts_with("/dev/")) << device_;
+  void Launch(const std::vector<std::string>& options) {
+    sim_ = std::make_unique<busflash::testing::Simulator_Process>(CONVERTER_SIM_PATH, dir_, options);
+    ASSERT_TRUE(sim_->Port().starts_with("/dev/")) << sim_->Port();
   }
   void Open_Port() {
-    port_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(port_, 0) << device_;
+    port_ = ::open(sim_->Port().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(port_, 0) << sim_->Port();
   }
   void Close_Port() {
     ::close(port_);
     port_ = -1;
   }
-  // Ends the simulator with SIGTERM (unless it ends by itself); its exit status.
-  int Stop(bool signal = true) {
-    if (signal) ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Log() const { return Read_File(dir_ / "stderr.txt"); }
+  std::optional<int> Stop() { return sim_->Stop(); }
+  std::string Log() const { return sim_->Log(); }
 
-  fs::path dir_;
-  pid_t pid_ = -1;
-  std::string device_;
+  std::unique_ptr<busflash::testing::Simulator_Process> sim_;
   int port_ = -1;
 };
 
 TEST_F(Sim_Process, ServesTheWorkedExamplesAcrossReopeningsAndReportsOnExit) {
-  Launch({"--memory-out", (dir_ / "memory.txt").string(), "--dump-area", "firmware", (dir_ / "fw.bin").string()});
+  Launch({});
   Open_Port();
   Write_All(port_, up::Boot_Entry(250000) + up::Identify());
   EXPECT_EQ(up::Records(Read_Bytes(port_, 60)).size(), 2u);
@@ -146,14 +106,14 @@ TEST_F(Sim_Process, ServesTheWorkedExamplesAcrossReopeningsAndReportsOnExit) {
   EXPECT_EQ(Stop(), 0);
   const std::string memory = Read_File(dir_ / "memory.txt");
   EXPECT_NE(memory.find("written firmware 0x00008000 0x00008003\n"), std::string::npos) << memory;
-  EXPECT_EQ(Read_File(dir_ / "fw.bin"), "\x12\x34\x56\x78");
+  EXPECT_EQ(Read_File(sim_->Dump_File("firmware")), "\x12\x34\x56\x78");
   const std::string log = Log();
   EXPECT_NE(log.find("BOOT: read #1 address=0x008000 count=64\n"), std::string::npos) << log;
   EXPECT_NE(log.find("SUMMARY: "), std::string::npos) << log;
 }
 
 TEST_F(Sim_Process, StrictRunEndsWithStatus3AfterAViolation) {
-  Launch({"--strict", "--reply-delay", "0"});
+  Launch({"--reply-delay", "0"});
   Open_Port();
   // The identify answer shows that the bad line before it has been seen.
   Write_All(port_, up::Line("bogus") + up::Boot_Entry(250000) + up::Identify());
@@ -165,7 +125,7 @@ TEST_F(Sim_Process, StrictRunEndsWithStatus3AfterAViolation) {
 // The unplugged adapter: the block request goes unanswered, the updater's
 // side of the line fails, and the simulator ends by itself.
 TEST_F(Sim_Process, HangupCutsTheLineAndEnds) {
-  Launch({"--hangup-after", "1", "--memory-out", (dir_ / "memory.txt").string()});
+  Launch({"--hangup-after", "1"});
   Open_Port();
   Write_All(port_, up::Boot_Entry(250000) + up::Identify());
   EXPECT_EQ(up::Records(Read_Bytes(port_, 60)).size(), 2u);
@@ -173,7 +133,8 @@ TEST_F(Sim_Process, HangupCutsTheLineAndEnds) {
   EXPECT_EQ(Read_Bytes(port_, 1), "");
   char byte = 0;
   EXPECT_LT(::write(port_, &byte, 1), 0) << "the line is gone";
-  EXPECT_EQ(Stop(false), 0);
+  // It ends by itself; the stop finds it gone.
+  EXPECT_EQ(Stop(), 0);
   const std::string memory = Read_File(dir_ / "memory.txt");
   EXPECT_NE(memory.find("write_requests 1\n"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("\nwritten "), std::string::npos) << memory;
