@@ -1,9 +1,17 @@
 # Shared compile settings for every target of the suite.
 add_library(suite_options INTERFACE)
-target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# Off by default: a newer compiler's new warning must not stop a user's build.
+if(SUITE_WERROR)
+  target_compile_options(suite_options INTERFACE -Werror)
+endif()
 if(SUITE_SANITIZE)
   target_compile_options(suite_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(suite_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(SUITE_TSAN)
+  target_compile_options(suite_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(suite_options INTERFACE -fsanitize=thread)
 endif()
 
 # The folder the installed programs live in; a program started from there
@@ -11,13 +19,14 @@ endif()
 set(SUITE_INSTALL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
 set(SUITE_INSTALL_DATADIR "${CMAKE_INSTALL_FULL_DATADIR}")
 
-# suite_add_gtest(name SOURCES ... LIBS ...)
+# suite_add_gtest(name SOURCES ... LIBS ...). Each discovered test carries
+# its executable's name as a label, so a run can pick whole groups.
 function(suite_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock suite_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" LABELS ${name})
 endfunction()
 
 # suite_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target with

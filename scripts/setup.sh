@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
 )
 

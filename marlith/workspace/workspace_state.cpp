@@ -12,9 +12,8 @@ namespace marlith {
 
 bool Is_Plain_Folder_Name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root) {
