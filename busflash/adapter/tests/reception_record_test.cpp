@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         Record_Case{"DataFieldTrimmed", "PR=220559FF 34333231      \r\nPR=1", {{"220559FF", "34333231"}, {"1", ""}}},
         Record_Case{"RecordStartInsideData", "PR=220559FF 34PR=AAAABBBB 0123456789ABCDEF",
                     {{"220559FF", "34PR=AAAABBBB 01"}, {"AAAABBBB", "0123456789ABCDEF"}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST(DataField, SixteenDigitsInEitherCaseOrNothing) {
   EXPECT_EQ(Decode_Data_Field("3433323138373635"), (Frame_Data{0x34, 0x33, 0x32, 0x31, 0x38, 0x37, 0x36, 0x35}));
@@ -79,7 +79,9 @@ class RecordFrame : public testing::TestWithParam<Frame_Case> {};
 TEST_P(RecordFrame, ReadsTheIdentifierExactlyAndTheDataInEitherCase) {
   const Can_Frame frame = Frame_Of_Record(GetParam().record);
   EXPECT_EQ(!frame.id_unreadable, GetParam().id_readable);
-  if (GetParam().id_readable) EXPECT_EQ(Field_Of(frame), GetParam().field);
+  if (GetParam().id_readable) {
+    EXPECT_EQ(Field_Of(frame), GetParam().field);
+  }
   EXPECT_EQ(!frame.data_unreadable, GetParam().data_readable);
   EXPECT_EQ(frame.length, GetParam().data_readable ? 8 : 0);
 }
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                     Frame_Case{"LowerCaseData", {"220559FF", "abcdef0000000000"}, true, 0x220559FF, true},
                     Frame_Case{"ShortData", {"220559FF", "34333231"}, true, 0x220559FF, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST(TrimBlanks, RemovesCodesUpToSpaceOnly) {
   EXPECT_EQ(Trim_Blanks(" \t\r\nabc \x01"), "abc");
