@@ -79,7 +79,9 @@ class RecordFrame : public testing::TestWithParam<Frame_Case> {};
 TEST_P(RecordFrame, ReadsTheIdentifierExactlyAndTheDataInEitherCase) {
   const Can_Frame frame = Frame_Of_Record(GetParam().record);
   EXPECT_EQ(!frame.id_unreadable, GetParam().id_readable);
-  if (GetParam().id_readable) EXPECT_EQ(Field_Of(frame), GetParam().field);
+  if (GetParam().id_readable) {
+    EXPECT_EQ(Field_Of(frame), GetParam().field);
+  }
   EXPECT_EQ(!frame.data_unreadable, GetParam().data_readable);
   EXPECT_EQ(frame.length, GetParam().data_readable ? 8 : 0);
 }
