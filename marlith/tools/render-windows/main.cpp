@@ -139,8 +139,8 @@ int main(int argc, char* argv[]) {
   auto starter = std::make_shared<Picture_Wait>();
   services.starter = starter;
   services.list_ports = [] {
-    return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
-                                                  {"/dev/ttyS0", "ttyS0", ""}};
+    return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
+                                                  {"ttyS0", "ttyS0"}};
   };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
 
