@@ -57,8 +57,7 @@ common::serial::Open_Status SocketCan_Channel::Open_Device() {
 void SocketCan_Channel::Close_Device() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  received_.clear();
-  collected_.clear();
+  frames_.Clear();
 }
 
 common::Status SocketCan_Channel::Start_Can(std::uint32_t bit_rate) { return Change_Bit_Rate(bit_rate); }
@@ -106,7 +105,7 @@ common::Status SocketCan_Channel::Send_Frame(const Can_Frame& frame) {
 
 void SocketCan_Channel::Discard_Input() {
   (void)Drain();
-  received_.clear();
+  frames_.Discard_Pending();
 }
 
 common::Status SocketCan_Channel::Drain() {
@@ -124,17 +123,17 @@ common::Status SocketCan_Channel::Drain() {
     if (n != static_cast<ssize_t>(sizeof in)) continue;
     // Error and remote frames carry nothing the dialogue reads.
     if ((in.can_id & (CAN_ERR_FLAG | CAN_RTR_FLAG)) != 0) continue;
-    received_.push_back(Frame_Of(in));
+    frames_.Push(Frame_Of(in));
   }
 }
 
 common::Result<int> SocketCan_Channel::Waiting() {
   if (common::Status drained = Drain(); !drained) return drained.error();
-  return static_cast<int>(received_.size());
+  return frames_.Pending();
 }
 
 common::Result<bool> SocketCan_Channel::Wait_For_Input(std::chrono::microseconds timeout) {
-  if (!received_.empty()) return true;
+  if (frames_.Pending() > 0) return true;
   if (fd_ < 0) return Socket_Error("receive", EBADF);
   pollfd input{fd_, POLLIN, 0};
   const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
@@ -145,21 +144,9 @@ common::Result<bool> SocketCan_Channel::Wait_For_Input(std::chrono::microseconds
   return true;
 }
 
-common::Result<int> SocketCan_Channel::Take(int units) {
-  int taken = 0;
-  while (taken < units && !received_.empty()) {
-    collected_.push_back(received_.front());
-    received_.pop_front();
-    ++taken;
-  }
-  return taken;
-}
+common::Result<int> SocketCan_Channel::Take(int units) { return frames_.Take(units); }
 
-std::vector<Can_Frame> SocketCan_Channel::Take_Collection() {
-  std::vector<Can_Frame> frames;
-  frames.swap(collected_);
-  return frames;
-}
+std::vector<Can_Frame> SocketCan_Channel::Take_Collection() { return frames_.Take_Collection(); }
 
 int SocketCan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
 

@@ -2,13 +2,13 @@
 // A SocketCAN interface (can0, vcan0, slcan0 from slcand, ...): frames go
 // out and come in whole through a raw CAN socket, so the waits count frames;
 // bit-rate changes go through netlink and need CAP_NET_ADMIN.
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "busflash/channel/can_channel.h"
+#include "busflash/channel/frame_queue.h"
 #include "busflash/socketcan/can_socket.h"
 
 namespace busflash {
@@ -41,15 +41,14 @@ class SocketCan_Channel final : public Can_Channel {
   int Collection_Capacity() const override;
 
  private:
-  // Moves every frame the socket holds into received_.
+  // Moves every frame the socket holds into frames_.
   common::Status Drain();
 
   Can_Socket_Access access_;
   Warning_Sink warn_;
   bool warned_ = false;
   int fd_ = -1;
-  std::deque<Can_Frame> received_;
-  std::vector<Can_Frame> collected_;
+  Frame_Queue frames_;
 };
 
 }  // namespace busflash
