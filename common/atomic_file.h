@@ -2,6 +2,12 @@
 // Every file the programs write is replaced atomically: the bytes go to a
 // temporary file in the same folder, which is flushed and then renamed over
 // the target. A crash or a full disk leaves the old file intact.
+//
+// As users of editors expect: the new file keeps the permission bits (and,
+// where allowed, owner and group) of the file it replaces, a new file gets
+// 0666 less the umask; a symbolic link stays a link and its target is
+// replaced; the folder is synced after the rename; and temporary files of
+// the same file that a crash left behind more than a day ago are removed.
 #include <filesystem>
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "common/xml_file.h"
 
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -21,14 +22,25 @@ Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
   const std::string bytes = buffer.str();
 
   file.document = std::make_unique<pugi::xml_document>();
-  const pugi::xml_parse_result parsed =
-      file.document->load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
-  if (!parsed) {
-    return Error{"\"" + path.string() + "\" is not well-formed XML: " + parsed.description() +
-                 " (at byte " + std::to_string(parsed.offset) + ")"};
+  // Parsed as a fragment so that what lies beside the root stays visible:
+  // pugixml would otherwise drop a second root or stray text silently.
+  const pugi::xml_parse_result parsed = file.document->load_buffer(
+      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
+      pugi::encoding_auto);
+  auto not_well_formed = [&](const std::string& description, std::ptrdiff_t offset) {
+    return Error{"\"" + path.string() + "\" is not well-formed XML: " + description + " (at byte " +
+                 std::to_string(offset) + ")"};
+  };
+  if (!parsed) return not_well_formed(parsed.description(), parsed.offset);
+  for (pugi::xml_node node = file.document->first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      return not_well_formed("Text outside the document element", node.offset_debug());
+    }
+    if (node.type() != pugi::node_element) continue;
+    if (file.root) return not_well_formed("More than one document element", node.offset_debug());
+    file.root = node;
   }
-  file.root = file.document->first_child();
-  while (file.root && file.root.type() != pugi::node_element) file.root = file.root.next_sibling();
+  if (!file.root) return not_well_formed("No document element found", 0);
   return file;
 }
 

@@ -36,6 +36,94 @@ TEST_F(Files, FailedReplaceKeepsWhatWasThereAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+fs::perms Mode_Of(const fs::path& file) { return fs::status(file).permissions() & fs::perms::mask; }
+
+std::size_t Entries_In(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST_F(Files, ReplacedFileKeepsItsPermissionBits) {
+  // A read-only file may still be replaced: the folder is what is written.
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0444), fs::perms(0755)}) {
+    const fs::path target = Write("kept.xml", "old");
+    fs::permissions(target, mode);
+    ASSERT_TRUE(common::Write_File_Atomically(target, "new").ok());
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(Mode_Of(target), mode);
+    fs::remove(target);
+  }
+}
+
+TEST_F(Files, NewFileGetsTheUsualModeLessTheUmask) {
+  const mode_t before = ::umask(027);
+  const common::Status s = common::Write_File_Atomically(dir_ / "fresh.xml", "x");
+  ::umask(before);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(Mode_Of(dir_ / "fresh.xml"), fs::perms(0640));
+}
+
+TEST_F(Files, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  fs::create_directories(dir_ / "real");
+  fs::create_directories(dir_ / "links");
+  const fs::path real = Write("real/ParGen.xml", "old");
+  const fs::path link = dir_ / "links" / "ParGen.xml";
+  fs::create_symlink("../real/ParGen.xml", link);
+  // A link to a link is followed to the end.
+  const fs::path second = dir_ / "links" / "again.xml";
+  fs::create_symlink("ParGen.xml", second);
+
+  ASSERT_TRUE(common::Write_File_Atomically(second, "new").ok());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(second));
+  EXPECT_EQ(fs::read_symlink(link), "../real/ParGen.xml");
+  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(Entries_In(dir_ / "real"), 1u);
+  EXPECT_EQ(Entries_In(dir_ / "links"), 2u);
+
+  // A dangling link gets its target created.
+  fs::remove(real);
+  ASSERT_TRUE(common::Write_File_Atomically(link, "created").ok());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(real), "created");
+}
+
+TEST_F(Files, NameNearTheLimitCanBeWritten) {
+  const fs::path target = dir_ / std::string(250, 'n');
+  Write(target, "old");
+  ASSERT_TRUE(common::Write_File_Atomically(target, "new").ok());
+  EXPECT_EQ(Read(target), "new");
+  const fs::path longest = dir_ / std::string(255, 'm');
+  ASSERT_TRUE(common::Write_File_Atomically(longest, "x").ok());
+  EXPECT_EQ(Entries_In(dir_), 2u);
+}
+
+TEST_F(Files, StaleTemporariesOfThatFileAreRemoved) {
+  const fs::path target = Write("ParGen.xml", "old");
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  struct Leftover {
+    std::string name;
+    bool old;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {".ParGen.xml.tmp-Ab3xYz", true, true},
+      // Younger than a day: a write of another program may still be under way.
+      {".ParGen.xml.tmp-Qw7erT", false, false},
+      // Another file's leftover, and names that only look alike.
+      {".Other.xml.tmp-Ab3xYz", true, false},
+      {".ParGen.xml.tmp-Ab3xYz.keep", true, false},
+      {"ParGen.xml.tmp-Ab3xYz", true, false},
+  };
+  for (const Leftover& leftover : leftovers) {
+    Write(leftover.name, "crash");
+    if (leftover.old) fs::last_write_time(dir_ / leftover.name, two_days_ago);
+  }
+  ASSERT_TRUE(common::Write_File_Atomically(target, "new").ok());
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(dir_ / leftover.name), !leftover.removed) << leftover.name;
+  }
+}
+
 TEST_F(Files, MissingFolderIsAnError) {
   const common::Status s = common::Write_File_Atomically(dir_ / "no" / "a.bin", "x");
   ASSERT_FALSE(s.ok());
@@ -57,6 +145,35 @@ TEST_F(Files, XmlReaderSkipsPrologAndNamesTheFileOnErrors) {
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().message.find(p.string()), std::string::npos);
   EXPECT_NE(bad.error().message.find("not well-formed"), std::string::npos);
+}
+
+TEST_F(Files, XmlReaderRefusesWhatLiesBesideTheRoot) {
+  struct Case {
+    const char* bytes;
+    const char* problem;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"<Par_Gen/><Par_Gen/>", "More than one document element", 11},
+      {"<Par_Gen/>x", "Text outside the document element", 10},
+      {"x<Par_Gen/>", "Text outside the document element", 0},
+      {"<Par_Gen/><![CDATA[x]]>", "Text outside the document element", 19},
+      {"<Par_Gen/>&amp;", "Text outside the document element", 10},
+      {"<!-- only a comment -->", "No document element found", 0},
+      {"", "No document element found", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const fs::path p = Write("p.xml", c.bytes);
+    const auto file = common::Read_Xml_File(p);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().message, "\"" + p.string() + "\" is not well-formed XML: " + c.problem + " (at byte " +
+                                        std::to_string(c.offset) + ")");
+  }
+  // Blanks, line ends, comments and processing instructions around the root
+  // are well-formed.
+  Write("p.xml", "\xEF\xBB\xBF\r\n<Par_Gen/>\r\n<!-- end --><?pi x?>\n");
+  EXPECT_TRUE(common::Read_Xml_File(dir_ / "p.xml").ok());
 }
 
 TEST_F(Files, XmlWriterWritesRawWithoutDeclaration) {

@@ -1,6 +1,7 @@
 #pragma once
 // Judging the maker's version service reply. The HTTP request itself belongs
 // to the window layer; these are its fixed texts and the judgement.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ inline constexpr std::string_view kNoVersionReply = "VER. 0.000";
 inline constexpr std::string_view kVersionAcceptHeader =
     "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 inline constexpr std::string_view kVersionUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+// The answer is a few bytes; a longer one is cut off there and counts as no
+// answer, so a wrong or hostile service cannot make the program's memory grow.
+inline constexpr std::size_t kMaxVersionReplyBytes = 1024;
 
 // The version service address for `sw_code` (an HTTP/1.0 GET, no cookies,
 // redirections not followed).

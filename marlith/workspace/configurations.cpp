@@ -6,19 +6,11 @@
 #include "marlith/texts/file_names.h"
 
 namespace marlith {
-namespace {
-
-bool Has_Forbidden_Character(const std::string& name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-  });
-}
-
-}  // namespace
-
 std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name) {
   if (name.empty()) return kTextNameEmpty;
-  if (Has_Forbidden_Character(name)) return kTextNameInvalid;
+  // "." and ".." name folders that exist: they are refused as such below.
+  const bool dots = name == "." || name == "..";
+  if (!dots && !Is_Plain_Folder_Name(name)) return kTextNameInvalid;
   const std::filesystem::path folder = state.Dir_Projects / name;
   std::error_code ec;
   if (std::filesystem::is_directory(folder, ec)) return kTextNameExists;

@@ -1,5 +1,6 @@
 #include "marlith/workspace/workspace_state.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <pugixml.hpp>
@@ -8,6 +9,13 @@
 #include "common/xml_file.h"
 
 namespace marlith {
+
+bool Is_Plain_Folder_Name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
 
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root) {
   state.Dir_Program = root;
@@ -71,6 +79,14 @@ void Read_Text(pugi::xml_node group, const char* name, std::string& target) {
   if (auto text = Value_Text(group, name)) target = std::move(*text);
 }
 
+// A name that will be joined to a folder: an empty one means none, and
+// anything but a plain folder name keeps the default, so a hand-edited file
+// cannot point outside the folder.
+void Read_Name(pugi::xml_node group, const char* name, std::string& target) {
+  std::optional<std::string> text = Value_Text(group, name);
+  if (text && (text->empty() || Is_Plain_Folder_Name(*text))) target = std::move(*text);
+}
+
 void Read_Flag(pugi::xml_node group, const char* name, bool& target) {
   if (auto text = Value_Text(group, name)) target = *text == "1";
 }
@@ -90,9 +106,9 @@ void Read_Settings(Workspace_State& state) {
   const common::Result<common::Xml_File> file = common::Read_Xml_File(Settings_File(state));
   if (!file.ok() || !file->root) return;
   const pugi::xml_node root = file->root;
-  Read_Text(root.child("lastproj"), "projectname", state.Name_Project);
+  Read_Name(root.child("lastproj"), "projectname", state.Name_Project);
   Read_Text(root.child("lastipadd"), "ipaddress", state.Last_IP_Address);
-  Read_Text(root.child("lastlang"), "language", state.Selected_Language);
+  Read_Name(root.child("lastlang"), "language", state.Selected_Language);
   const pugi::xml_node internet = root.child("lastinternet");
   Read_Flag(internet, "enable_internet", state.Enable_Internet);
   Read_Flag(internet, "enable_update", state.Enable_Update);

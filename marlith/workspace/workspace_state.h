@@ -5,6 +5,7 @@
 // declared here and in configurations.h / startup.h change it.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -51,6 +52,12 @@ struct Workspace_State {
   std::string Title = kTitle;
 };
 
+// True for a name that stands for one folder directly inside its parent, as
+// the New dialog accepts it: not empty, not "." or "..", no path separator
+// and no control character. Names read from outside are used as paths only
+// when this holds, so they cannot lead out of their folder.
+bool Is_Plain_Folder_Name(std::string_view name);
+
 // Sets the workspace folders from the workspace root (nothing is created).
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root);
 
@@ -74,7 +81,9 @@ std::filesystem::path Settings_File(const Workspace_State& state);
 
 // Reads the settings file into the state. A missing or malformed file gives
 // every value its default; a missing or malformed value gives that value its
-// default and leaves the others alone. Path_Project is left empty.
+// default and leaves the others alone. Path_Project is left empty. A
+// configuration or language name that is not a plain folder name counts as
+// missing: no configuration, and the English fallback.
 void Read_Settings(Workspace_State& state);
 
 // Replaces the settings file with the stored values, in the file's fixed

@@ -45,7 +45,7 @@ using marlith::ui::TFMarlithFirmWare;
 class Picture_Wait final : public marlith::ui::Program_Starter {
  public:
   std::function<void()> on_wait;
-  std::optional<QString> Start_And_Wait(const QString&, const QStringList&) override {
+  std::optional<QString> Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&) override {
     if (on_wait) on_wait();
     return std::nullopt;
   }

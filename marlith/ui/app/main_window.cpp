@@ -385,8 +385,8 @@ void TFMarlithFirmWare::Update_Device() {
 }
 
 void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
-  QStringList arguments;
-  for (const std::string& argument : command.arguments) arguments << To_Q(argument);
+  // Handed on as bytes: a folder name that is not UTF-8 would not survive
+  // a trip through QString.
   const QString program = Path_Text(command.program);
 
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
@@ -394,7 +394,7 @@ void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
   Show_Title_Notes();
   Update_Running_Indicator indicator(owner);
   indicator.show();
-  const std::optional<QString> error = services_.starter->Start_And_Wait(program, arguments);
+  const std::optional<QString> error = services_.starter->Start_And_Wait(command.program, command.arguments);
   indicator.hide();
   updater_running_ = false;
   Show_Title_Notes();

@@ -1,52 +1,68 @@
 #include "marlith/ui/app/program_starter.h"
 
 #include <QEventLoop>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <memory>
+
+#include "marlith/update/child_program.h"
 
 namespace marlith::ui {
 
-std::optional<QString> Process_Starter::Start_And_Wait(const QString& program, const QStringList& arguments) {
-  // The process object has no parent and is deleted only once the program
-  // has ended: deleting a QProcess kills its program, and an updater killed
-  // while it writes the converter's memory leaves the device unusable. If the
-  // configurator ends first, the object is simply never deleted.
-  auto* process = new QProcess;
-  process->setProgram(program);
-  process->setArguments(arguments);
-  // No pipes to us: an updater that outlives the configurator must not die
-  // of a broken pipe when it writes a diagnostic line.
-  process->setProcessChannelMode(QProcess::ForwardedChannels);
-  process->setStandardInputFile(QProcess::nullDevice());
+namespace {
+
+// Past the bound the updater keeps running; something must still collect it
+// when it ends, long after the wait. The watcher deletes itself then.
+class End_Watch final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit End_Watch(Child_Program child) : child_(std::move(child)) {
+    if (child_.Exit_Descriptor() >= 0) {
+      auto* notifier = new QSocketNotifier(static_cast<qintptr>(child_.Exit_Descriptor()), QSocketNotifier::Read, this);
+      connect(notifier, &QSocketNotifier::activated, this, &End_Watch::Look);
+    } else {
+      // A kernel without process descriptors: look now and then instead.
+      auto* poll = new QTimer(this);
+      connect(poll, &QTimer::timeout, this, &End_Watch::Look);
+      poll->start(50);
+    }
+  }
+
+ signals:
+  void Ended();
+
+ private:
+  void Look() {
+    if (!child_.Has_Ended()) return;
+    // Stop watching at once: the descriptor stays readable.
+    for (QObject* watcher : children()) watcher->deleteLater();
+    emit Ended();
+    deleteLater();
+  }
+
+  Child_Program child_;
+};
+
+}  // namespace
+
+std::optional<QString> Process_Starter::Start_And_Wait(const std::filesystem::path& program,
+                                                       const std::vector<std::string>& arguments) {
+  common::Result<Child_Program> started = Child_Program::Start(program, arguments);
+  if (!started) return QString::fromStdString(started.error().message);
+  // No parent: the watch outlives this call when the bound passes first.
+  auto* watch = new End_Watch(std::move(started).value());
 
   QEventLoop loop;
-  std::optional<QString> start_error;
-  QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    start_error = process->errorString();
-    loop.quit();
-  });
-  QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-
+  QObject::connect(watch, &End_Watch::Ended, &loop, &QEventLoop::quit);
   QTimer bound;
   bound.setSingleShot(true);
   QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-  process->start();
-  // A start failure may be reported from inside start() already.
-  if (!start_error) {
-    bound.start(bound_);
-    loop.exec();
-  }
-
-  if (start_error) {
-    process->deleteLater();
-    return start_error;
-  }
-  // Past the bound the program keeps running; it deletes its process object
-  // when it ends.
+  bound.start(bound_);
+  loop.exec();
   return std::nullopt;
 }
 
 }  // namespace marlith::ui
+
+#include "program_starter.moc"

@@ -2,20 +2,23 @@
 // Starting the updater and waiting for it. The window layer asks this
 // interface, so tests can capture the command instead of running a process.
 #include <QString>
-#include <QStringList>
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace marlith::ui {
 
 class Program_Starter {
  public:
   virtual ~Program_Starter() = default;
-  // Starts `program` with `arguments` (no shell) and returns when it has
-  // ended or the wait bound has passed; the program is left running then.
-  // The system's reason when it could not be started.
-  [[nodiscard]] virtual std::optional<QString> Start_And_Wait(const QString& program,
-                                                              const QStringList& arguments) = 0;
+  // Starts `program` with `arguments` (no shell; paths and arguments as
+  // bytes, whatever their encoding) and returns when it has ended or the
+  // wait bound has passed; the program is left running then. The system's
+  // reason when it could not be started.
+  [[nodiscard]] virtual std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
+                                                              const std::vector<std::string>& arguments) = 0;
 };
 
 inline constexpr std::chrono::milliseconds kUpdaterWaitBound{150000};
@@ -25,7 +28,8 @@ inline constexpr std::chrono::milliseconds kUpdaterWaitBound{150000};
 class Process_Starter final : public Program_Starter {
  public:
   explicit Process_Starter(std::chrono::milliseconds bound = kUpdaterWaitBound) : bound_(bound) {}
-  [[nodiscard]] std::optional<QString> Start_And_Wait(const QString& program, const QStringList& arguments) override;
+  [[nodiscard]] std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
+                                                      const std::vector<std::string>& arguments) override;
 
  private:
   std::chrono::milliseconds bound_;

@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <memory>
+#include <string>
 
 #include "marlith/options/version_check.h"
 
@@ -34,14 +36,34 @@ void Version_Check::Check_Version(QObject* receiver, std::function<void(bool new
   connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
   limit->start(timeout_ * 2);
 
-  connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-  connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    std::string answer;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-      answer = reply->readAll().toStdString();
+  // The body is taken as it arrives, never more than one byte past the cap:
+  // that byte tells a reply that is too long, which then ends at once.
+  // Qt's own buffer is bounded the same way.
+  struct Answer {
+    std::string bytes;
+    bool too_long = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  reply->setReadBufferSize(static_cast<qint64>(kMaxVersionReplyBytes) + 1);
+  auto take = [reply, answer] {
+    while (!answer->too_long && reply->bytesAvailable() > 0) {
+      const QByteArray chunk = reply->read(static_cast<qint64>(kMaxVersionReplyBytes + 1 - answer->bytes.size()));
+      if (chunk.isEmpty()) break;
+      answer->bytes.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+      answer->too_long = answer->bytes.size() > kMaxVersionReplyBytes;
     }
-    done(Is_Newer_Version(answer));
+  };
+  connect(reply, &QNetworkReply::readyRead, reply, [reply, answer, take] {
+    take();
+    if (answer->too_long) reply->abort();
+  });
+
+  connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+  connect(reply, &QNetworkReply::finished, receiver, [reply, answer, take, done = std::move(done)] {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    take();
+    const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    done(answered && !answer->too_long && Is_Newer_Version(answer->bytes));
   });
 }
 

@@ -119,6 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "<Conf_Settings><lastlang><language/></lastlang><lastipadd><ipaddress>not an ip</ipaddress>"
                    "</lastipadd></Conf_Settings>",
                    "", "not an ip", "", false, false, false, false},
+        // Names that are no plain folder name would lead out of PROJECTS or
+        // LANGUAGE: no configuration, and the English fallback.
+        Value_Case{"AbsoluteNames",
+                   "<Conf_Settings><lastproj><projectname>/etc</projectname></lastproj>"
+                   "<lastlang><language>/tmp/evil</language></lastlang></Conf_Settings>",
+                   "", "192.168.2.205", "English", false, false, false, false},
+        Value_Case{"ParentFolderNames",
+                   "<Conf_Settings><lastproj><projectname>..</projectname></lastproj>"
+                   "<lastlang><language>../../x</language></lastlang></Conf_Settings>",
+                   "", "192.168.2.205", "English", false, false, false, false},
+        Value_Case{"NestedAndBackslashNames",
+                   "<Conf_Settings><lastproj><projectname>a/b</projectname></lastproj>"
+                   "<lastlang><language>..\\x</language></lastlang></Conf_Settings>",
+                   "", "192.168.2.205", "English", false, false, false, false},
+        Value_Case{"CurrentFolderAndControlCharacter",
+                   "<Conf_Settings><lastproj><projectname>.</projectname></lastproj>"
+                   "<lastlang><language>En&#9;glish</language></lastlang></Conf_Settings>",
+                   "", "192.168.2.205", "English", false, false, false, false},
         Value_Case{"TextKeptUnchanged",
                    "<Conf_Settings><lastproj><projectname> My Conf </projectname></lastproj></Conf_Settings>",
                    " My Conf ", "192.168.2.205", "English", false, false, false, false}),

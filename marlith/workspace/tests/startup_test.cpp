@@ -74,6 +74,26 @@ TEST_F(Startup, RememberedConfigurationWhoseFolderIsGone) {
   EXPECT_NE(text.find("<language>English</language>"), std::string::npos);
 }
 
+// A hand-edited settings file must not make a folder outside PROJECTS the
+// active configuration, nor load a language file from outside LANGUAGE.
+TEST_F(Startup, RememberedNamesNeverLeadOutOfTheirFolders) {
+  const std::filesystem::path outside = dir_ / "outside";
+  std::filesystem::create_directories(outside);
+  Write(outside / "Evil.lng", "STR001 = Hijacked\r\n");
+  for (const std::string& project : {std::string("../outside"), outside.string(), std::string(".")}) {
+    SCOPED_TRACE(project);
+    Write(dir_ / "Marlith.xml", "<Conf_Settings><lastproj><projectname>" + project +
+                                    "</projectname></lastproj><lastlang><language>../outside/Evil</language>"
+                                    "</lastlang></Conf_Settings>");
+    Start();
+    EXPECT_FALSE(Is_Active(state_));
+    EXPECT_TRUE(state_.File_ParGen.empty());
+    EXPECT_EQ(state_.Name_Project, "");
+    EXPECT_EQ(state_.Selected_Language, "English");
+    EXPECT_NE(table_[1], "Hijacked");
+  }
+}
+
 TEST_F(Startup, NewLanguageFolderIsFilledWithoutOverwriting) {
   const std::filesystem::path shared = dir_ / "share" / "LANGUAGE";
   std::filesystem::create_directories(shared);

@@ -230,11 +230,12 @@ class Main_Window_Test : public QObject {
     QVERIFY(update.seen);
     QVERIFY(workspace_->messages.errors.isEmpty());
     QCOMPARE(Read_Text_File(workspace_->state.Path_Project / "bin" / "bank1.bin").size(), std::size_t{4096});
-    QCOMPARE(starter_->programs, QStringList{QString::fromStdString((workspace_->root / "busflash").string())});
+    QCOMPARE(starter_->programs, std::vector<std::filesystem::path>{workspace_->root / "busflash"});
     QCOMPARE(starter_->calls.size(), std::size_t{1});
-    const QStringList expected = QStringList{"ttyUSB0", QString::number(baud)} + codes +
-                                 QStringList{QString::fromStdString((workspace_->state.Dir_Master / "sim52830.sim").string()),
-                                             QString::fromStdString((workspace_->state.Path_Project / "bin" / "bank1.bin").string())};
+    std::vector<std::string> expected{"ttyUSB0", std::to_string(baud)};
+    for (const QString& code : codes) expected.push_back(code.toStdString());
+    expected.push_back((workspace_->state.Dir_Master / "sim52830.sim").string());
+    expected.push_back((workspace_->state.Path_Project / "bin" / "bank1.bin").string());
     QCOMPARE(starter_->calls[0], expected);
   }
 
@@ -256,8 +257,8 @@ class Main_Window_Test : public QObject {
     });
     Button("Btn_CreateBin")->click();
     QCOMPARE(starter_->calls.size(), std::size_t{1});
-    QCOMPARE(starter_->calls[0].size(), 8);
-    QCOMPARE(starter_->calls[0][0], argument);
+    QCOMPARE(starter_->calls[0].size(), std::size_t{8});
+    QCOMPARE(QString::fromStdString(starter_->calls[0][0]), argument);
   }
 
   void Update_Dialog_Passes_The_Chosen_Or_Typed_Port_data() {
@@ -269,6 +270,20 @@ class Main_Window_Test : public QObject {
                                << QStringLiteral("/dev/serial/by-id/usb-FTDI_USB-CAN-if00-port0");
     QTest::newRow("simulator over slcan") << 0 << QStringLiteral("slcan:/dev/pts/7")
                                           << QStringLiteral("slcan:/dev/pts/7");
+  }
+
+  void Update_Passes_A_Folder_Name_That_Is_Not_Utf8_Byte_For_Byte() {
+    const std::string name = "Anlage \xE4";  // "Anlage ä" in Latin-1
+    Make_Active(name);
+    Save_Parameters();
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(starter_->calls[0].back(), (workspace_->root / "PROJECTS" / name / "bin" / "bank1.bin").string());
   }
 
   void Update_Dialog_Resets_Options_But_Keeps_The_Bit_Rate() {
@@ -294,9 +309,9 @@ class Main_Window_Test : public QObject {
     Button("Btn_CreateBin")->click();
     QVERIFY(second.seen);
     QCOMPARE(starter_->calls.size(), std::size_t{1});
-    QCOMPARE(starter_->calls[0].size(), 8);
-    QCOMPARE(starter_->calls[0][0], QString());
-    QCOMPARE(starter_->calls[0][1], QStringLiteral("9"));
+    QCOMPARE(starter_->calls[0].size(), std::size_t{8});
+    QCOMPARE(starter_->calls[0][0], std::string());
+    QCOMPARE(starter_->calls[0][1], std::string("9"));
   }
 
   void Input_Is_Blocked_While_The_Updater_Runs() {

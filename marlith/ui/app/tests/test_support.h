@@ -24,16 +24,17 @@ namespace marlith::ui::testing {
 
 class Recording_Starter final : public Program_Starter {
  public:
-  std::optional<QString> Start_And_Wait(const QString& program, const QStringList& arguments) override {
-    programs << program;
+  std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
+                                        const std::vector<std::string>& arguments) override {
+    programs.push_back(program);
     calls.push_back(arguments);
     if (during) during();
     return failure;
   }
   // Runs while the "updater" runs.
   std::function<void()> during;
-  QStringList programs;
-  std::vector<QStringList> calls;
+  std::vector<std::filesystem::path> programs;
+  std::vector<std::vector<std::string>> calls;
   std::optional<QString> failure;
 };
 

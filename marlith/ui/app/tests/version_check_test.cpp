@@ -62,6 +62,33 @@ class Fake_Service : public QObject {
   QByteArray buffer_;
 };
 
+// Answers every request with a body that never ends, as a broken or hostile
+// service might; counts the connections it saw closed.
+class Endless_Service : public QObject {
+ public:
+  Endless_Service() {
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          socket->write("HTTP/1.0 200 OK\r\n\r\nVER. 9.999\r\n");
+          // More bytes each time the last ones have left.
+          QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() < 65536) socket->write(QByteArray(65536, '\n'));
+          });
+        });
+      }
+    });
+    if (!server_.listen(QHostAddress::LocalHost)) qFatal("cannot listen");
+  }
+  QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v").arg(server_.serverPort())); }
+  int closed = 0;
+
+ private:
+  QTcpServer server_;
+};
+
 // Runs one check and waits for its answer.
 std::optional<bool> Run_Check(Version_Check& check, int wait_ms = 5000) {
   std::optional<bool> result;
@@ -113,6 +140,24 @@ class Version_Check_Test : public QObject {
     QCOMPARE(Run_Check(check), std::optional<bool>(newer));
     // A redirect is not followed.
     QCOMPARE(service.requests.size(), 1);
+  }
+
+  void A_Reply_Longer_Than_The_Cap_Is_No_Answer() {
+    // The newer version comes first: only the cap makes it no answer.
+    const QByteArray at_cap = "VER. 9.999" + QByteArray(static_cast<int>(kMaxVersionReplyBytes) - 10, '\n');
+    Fake_Service service;
+    service.responses << Fake_Service::Reply("200 OK", at_cap) << Fake_Service::Reply("200 OK", at_cap + "\n");
+    Version_Check check(service.Url(), std::chrono::milliseconds(3000));
+    QCOMPARE(Run_Check(check), std::optional<bool>(true));
+    QCOMPARE(Run_Check(check), std::optional<bool>(false));
+  }
+
+  void An_Endless_Reply_Is_Cut_Off() {
+    Endless_Service service;
+    // Long time-outs: the answer must come from the cap, not from a timer.
+    Version_Check check(service.Url(), std::chrono::milliseconds(60000));
+    QCOMPARE(Run_Check(check, 30000), std::optional<bool>(false));
+    QTRY_COMPARE_WITH_TIMEOUT(service.closed, 1, 30000);
   }
 
   void A_Silent_Service_Times_Out() {
