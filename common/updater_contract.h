@@ -12,6 +12,11 @@
 namespace common::updater {
 
 inline constexpr std::string_view kProgram = "busflash";
+// The port argument names the CAN interface: a serial device for the USB-CAN
+// adapter, or one of these prefixes before an slcan adapter's serial device
+// (slcan:DEVICE[@BPS]) or a SocketCAN interface (can:IFNAME).
+inline constexpr std::string_view kSlcanPrefix = "slcan:";
+inline constexpr std::string_view kSocketCanPrefix = "can:";
 inline constexpr std::string_view kCliProgram = "busflash-cli";
 inline constexpr std::size_t kArgumentCount = 8;
 

@@ -12,7 +12,11 @@ set(expected
   ${DATADIR}/applications/marlith.desktop ${DATADIR}/applications/busflash.desktop
   ${DATADIR}/icons/hicolor/48x48/apps/marlith.png ${DATADIR}/icons/hicolor/48x48/apps/busflash.png
   ${DATADIR}/icons/hicolor/256x256/apps/marlith.png ${DATADIR}/icons/hicolor/256x256/apps/busflash.png
-  ${DATADIR}/marlith/LANGUAGE/DefaultFlag.bmp)
+  ${DATADIR}/marlith/LANGUAGE/DefaultFlag.bmp
+  ${DATADIR}/marlith/LANGUAGE/English.lng)
+foreach(language Deutsch Italiano Français Español)
+  list(APPEND expected ${DATADIR}/marlith/LANGUAGE/${language}.lng ${DATADIR}/marlith/LANGUAGE/${language}.bmp)
+endforeach()
 set(missing "")
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${STAGE}/${file})

@@ -1,6 +1,6 @@
-// Draws the programs' icons (PNG, every hicolor size) and the language
-// list's common flag "DefaultFlag.bmp" into the folder given as the only
-// argument. The suite ships no artwork of its own making elsewhere; these
+// Draws the programs' icons (PNG, every hicolor size) into the folder given
+// as the only argument (the language flags are drawn beside the language
+// files). The suite ships no artwork of its own making elsewhere; these
 // shapes are all there is.
 #include <QColor>
 #include <QDir>
@@ -96,31 +96,6 @@ bool Save_Icon(const QDir& out, const char* name, const std::function<void(QPain
   return true;
 }
 
-// A language without a flag of its own: a globe on a light field, in the
-// 36 x 24 of the flag pictures.
-bool Save_Default_Flag(const QDir& out) {
-  QImage flag(36, 24, QImage::Format_RGB32);
-  flag.fill(QColor(0xec, 0xef, 0xf1));
-  QPainter p(&flag);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x90, 0xa4, 0xae), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(QRectF(0.5, 0.5, 35, 23));
-  p.setPen(QPen(Qt::white, 1));
-  p.setBrush(QColor(0x1e, 0x88, 0xe5));
-  p.drawEllipse(QPointF(18, 12), 8.5, 8.5);
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(18, 12), 3.5, 8.5);
-  p.drawLine(QPointF(9.5, 12), QPointF(26.5, 12));
-  p.end();
-  const QString file = out.filePath(QStringLiteral("DefaultFlag.bmp"));
-  if (!flag.save(file, "BMP")) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -133,7 +108,6 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
-  const bool written = Save_Icon(out, "marlith", Draw_Marlith) && Save_Icon(out, "busflash", Draw_Busflash) &&
-                       Save_Default_Flag(out);
+  const bool written = Save_Icon(out, "marlith", Draw_Marlith) && Save_Icon(out, "busflash", Draw_Busflash);
   return written ? 0 : 1;
 }

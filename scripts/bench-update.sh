@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of the updater's transfer pace (not a test): a project write and
 # read-back of a 4096-byte image through busflash-cli against converter-sim,
-# with the real pauses (time scale 1). Prints the seconds per 64-byte block
+# with the real pauses (time scale 1), over the USB-CAN adapter's wire and
+# over slcan. Prints the seconds per 64-byte block
 # beside the floor that the protocol's own pauses impose, and busflash-cli's
 # CPU time as a share of its wall time.
 #
@@ -24,22 +25,30 @@ cmake --build "$build" -j2 --target busflash-cli converter-sim >/dev/null
 cli="$build/bin/busflash-cli"
 sim="$build/bin/converter-sim"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench-update.XXXXXX")
+top=$(mktemp -d "${TMPDIR:-/tmp}/bench-update.XXXXXX")
 sim_pid=""
 reader_pid=""
 cleanup() {
   [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$top"
 }
 trap cleanup EXIT
 
-head -c 4096 /dev/urandom >"$work/bank1.bin"
+head -c 4096 /dev/urandom >"$top/bank1.bin"
+
+# bench LABEL PORT_PREFIX SIM_OPTIONS...
+bench() {
+local label=$1 prefix=$2
+shift 2
+local work="$top/$label"
+mkdir -p "$work"
+cp "$top/bank1.bin" "$work/bank1.bin"
 
 # The simulated converter answers at once, so the figures hold the updater's
 # own cost only.
 mkfifo "$work/sim.out"
-"$sim" --quiet --strict --reply-delay 0 --memory-out "$work/memory.txt" \
+"$sim" "$@" --quiet --strict --reply-delay 0 --memory-out "$work/memory.txt" \
   >"$work/sim.out" 2>"$work/sim.log" &
 sim_pid=$!
 exec 3<"$work/sim.out"
@@ -55,10 +64,10 @@ mkfifo "$work/status"
 ) &
 reader_pid=$!
 
-echo "Running a project write and read-back of 4096 bytes on $terminal (about half a minute)..."
+echo "$label: a project write and read-back of 4096 bytes on $prefix$terminal (about half a minute)..."
 TIMEFORMAT='%R %U %S'
 rc=0
-{ time "$cli" "$terminal" 8 NO NO PW PR "$work/no-firmware" "$work/bank1.bin" \
+{ time "$cli" "$prefix$terminal" 8 NO NO PW PR "$work/no-firmware" "$work/bank1.bin" \
     >"$work/status" 2>"$work/cli.err"; } 2>"$work/time" || rc=$?
 wait "$reader_pid" || true
 reader_pid=""
@@ -92,7 +101,11 @@ awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" '
     write_block = (read_start - write_start - 0.5) / blocks
     read_block = (read_end - read_start) / blocks
     cpu = (t[2] + t[3]) / t[1] * 100
-    printf "project write:     %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, write_block, write_floor, write_block / write_floor
-    printf "project read-back: %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, read_block, read_floor, read_block / read_floor
-    printf "busflash-cli CPU:  %.2f s user + %.2f s system over %.2f s wall = %.2f %%   (goal <= 5 %%)\n", t[2], t[3], t[1], cpu
+    printf "  project write:     %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, write_block, write_floor, write_block / write_floor
+    printf "  project read-back: %d blocks, %.4f s/block   floor %.4f s   ratio %.3f   (goal <= 1.05)\n", blocks, read_block, read_floor, read_block / read_floor
+    printf "  busflash-cli CPU:  %.2f s user + %.2f s system over %.2f s wall = %.2f %%   (goal <= 5 %%)\n", t[2], t[3], t[1], cpu
   }' "$work/lines"
+}
+
+bench usb-can ""
+bench slcan "slcan:" --protocol slcan

@@ -7,7 +7,8 @@
 #   3. a demo firmware file made up here (demo-firmware.bin, pattern bytes),
 #   4. converter-sim as the USB-to-CAN adapter with a converter behind it,
 #   5. busflash-cli writing firmware and configuration, reading both back and
-#      comparing (FW FR PW PR), printing the status rows.
+#      comparing (FW FR PW PR), printing the status rows;
+#   6. steps 4 and 5 again with converter-sim as an slcan adapter.
 # Every pause of the update runs at a tenth of its real length
 # (--time-scale 0.1), which the simulator keeps up with; a real adapter needs
 # the real timing.
@@ -83,21 +84,24 @@ for ((i = 0; i < 256; i++)); do pattern+="$(printf '\\%03o' $(((i * 37 + 11) % 2
 for ((k = 0; k < 16; k++)); do printf "$pattern" >>"$firmware"; done
 ls -l "$firmware"
 
-step "Converter simulator (converter-sim)"
-exec {sim_out}< <(exec "$bin/converter-sim" --can-rate 250000 --quiet --memory-out "$work/converter.txt" \
-  2>"$work/converter-sim.log")
+# update PROTOCOL PORT_PREFIX: one simulated converter, one update.
+update() {
+local protocol=$1 prefix=$2
+step "Converter simulator (converter-sim --protocol $protocol)"
+exec {sim_out}< <(exec "$bin/converter-sim" --protocol "$protocol" --can-rate 250000 --quiet \
+  --memory-out "$work/converter-$protocol.txt" 2>"$work/converter-sim-$protocol.log")
 sim_pid=$!
 if ! read -r -t 10 -u "$sim_out" terminal; then
   echo "demo: converter-sim gave no terminal; its log:" >&2
-  cat "$work/converter-sim.log" >&2
+  cat "$work/converter-sim-$protocol.log" >&2
   exit 1
 fi
-echo "adapter on $terminal (converter at 250000 bit/s)"
+echo "$protocol adapter on $terminal (converter at 250000 bit/s)"
 
-step "Update (busflash-cli --time-scale $time_scale $terminal 8 FW FR PW PR ...)"
+step "Update (busflash-cli --time-scale $time_scale $prefix$terminal 8 FW FR PW PR ...)"
 started=$SECONDS
 set +e
-"$bin/busflash-cli" --time-scale "$time_scale" "$terminal" 8 FW FR PW PR "$firmware" "$config/bin/bank1.bin"
+"$bin/busflash-cli" --time-scale "$time_scale" "$prefix$terminal" 8 FW FR PW PR "$firmware" "$config/bin/bank1.bin"
 status=$?
 set -e
 echo "busflash-cli ended with exit code $status after $((SECONDS - started)) s"
@@ -109,14 +113,18 @@ exec {sim_out}<&-
 
 step "What the simulated converter holds"
 grep -E '^(state|go_to_application|firmware_info_written|firmware_start|firmware_end|written|violations) ' \
-  "$work/converter.txt" || true
+  "$work/converter-$protocol.txt" || true
 left=$(find "$work" -name '*.b79' | wc -l)
 echo "read-back copies left behind: $left"
-
-echo
-if [ "$status" -eq 0 ] && [ "$left" -eq 0 ]; then
-  echo "Demo finished: firmware and configuration written, read back equal, converter back in its application."
-else
-  echo "Demo FAILED: busflash-cli exit code $status (see busflash-cli --help for the codes)." >&2
+if [ "$status" -ne 0 ] || [ "$left" -ne 0 ]; then
+  echo "Demo FAILED over $protocol: busflash-cli exit code $status (see busflash-cli --help for the codes)." >&2
   exit 1
 fi
+}
+
+# The USB-CAN adapter's wire, then an slcan adapter's.
+update usb-can ""
+update slcan "slcan:"
+
+echo
+echo "Demo finished: over both adapters, firmware and configuration written, read back equal, converter back in its application."

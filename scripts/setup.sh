@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libpugixml-dev libgtest-dev libgmock-dev
+  libpugixml-dev libgtest-dev libgmock-dev libsocketcan-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file

@@ -5,6 +5,7 @@
 
 #include "busflash/adapter/usb_can_channel.h"
 #include "busflash/slcan/slcan_channel.h"
+#include "busflash/socketcan/socketcan_channel.h"
 
 namespace busflash {
 namespace {
@@ -20,13 +21,22 @@ bool All_Digits(std::string_view text) {
 common::Result<Port_Argument> Read_Port_Argument(std::string_view text) {
   if (text.empty()) return common::Error{"no port chosen: the port argument is empty"};
   Port_Argument port;
-  if (!text.starts_with(kSlcanPrefix)) {
+  if (text.starts_with(common::updater::kSocketCanPrefix)) {
+    port.kind = Interface_Kind::kSocketCan;
+    port.device = text.substr(common::updater::kSocketCanPrefix.size());
+    // IFNAMSIZ less the terminating zero; a slash would make it a path.
+    if (port.device.empty() || port.device.size() > 15 || port.device.find('/') != std::string::npos) {
+      return common::Error{"\"" + std::string(text) + "\" names no CAN interface (can:can0, can:vcan0, ...)"};
+    }
+    return port;
+  }
+  if (!text.starts_with(common::updater::kSlcanPrefix)) {
     port.device = text;
     return port;
   }
   port.kind = Interface_Kind::kSlcan;
   port.serial_bit_rate = kDefaultSlcanSerialRate;
-  std::string_view device = text.substr(kSlcanPrefix.size());
+  std::string_view device = text.substr(common::updater::kSlcanPrefix.size());
   // "@" and digits at the end give the serial speed; a path may hold "@"
   // elsewhere.
   if (const auto at = device.rfind('@'); at != std::string_view::npos && All_Digits(device.substr(at + 1))) {
@@ -49,6 +59,8 @@ std::unique_ptr<Can_Channel> Make_Channel(const Port_Argument& port, const Chann
   switch (port.kind) {
     case Interface_Kind::kSlcan:
       return std::make_unique<Slcan_Channel>(port.device, port.serial_bit_rate, factories.serial_ports, setup);
+    case Interface_Kind::kSocketCan:
+      return std::make_unique<SocketCan_Channel>(port.device, factories.can_sockets, setup, factories.warn);
     case Interface_Kind::kUsbCanAdapter:
       break;
   }

@@ -4,24 +4,27 @@
 //                        name in /dev such as ttyUSB0)
 //   slcan:DEVICE[@BPS]   an slcan (Lawicel) adapter on a serial device, at
 //                        BPS bit/s on the serial line (default 115200)
+//   can:IFNAME           a SocketCAN interface (can0, vcan0, slcan0, ...)
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "busflash/channel/can_channel.h"
 #include "busflash/channel/serial_channel.h"
+#include "busflash/socketcan/can_socket.h"
 #include "common/result.h"
+#include "common/updater_contract.h"
 
 namespace busflash {
 
-enum class Interface_Kind { kUsbCanAdapter, kSlcan };
+enum class Interface_Kind { kUsbCanAdapter, kSlcan, kSocketCan };
 
-inline constexpr std::string_view kSlcanPrefix = "slcan:";
 inline constexpr int kDefaultSlcanSerialRate = 115200;
 
 struct Port_Argument {
   Interface_Kind kind = Interface_Kind::kUsbCanAdapter;
-  // The serial device (path or name in /dev).
+  // The serial device (path or name in /dev), or the SocketCAN interface.
   std::string device;
   // The serial line's speed; slcan only.
   int serial_bit_rate = 0;
@@ -34,6 +37,10 @@ common::Result<Port_Argument> Read_Port_Argument(std::string_view text);
 // How channels reach the system; tests put fakes here.
 struct Channel_Factories {
   Port_Factory serial_ports;  // empty: the system's serial port
+  Can_Socket_Access can_sockets;  // empty: the kernel's CAN sockets
+  // Hears what a channel warns about (a SocketCAN interface used at the
+  // bit rate it has); empty: nobody.
+  std::function<void(const std::string&)> warn;
 };
 
 std::unique_ptr<Can_Channel> Make_Channel(const Port_Argument& port, const Channel_Factories& factories,

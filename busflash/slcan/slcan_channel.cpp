@@ -27,6 +27,8 @@ void Slcan_Channel::Close_Device() {
   // Leaves the adapter off the bus for whoever opens it next.
   if (Port() != nullptr && !Port_Failed()) (void)Write_All(kSlcanClose);
   Serial_Channel::Close_Device();
+  reader_.Clear();
+  frames_.Clear();
 }
 
 common::Status Slcan_Channel::Start_Can(std::uint32_t bit_rate) {
@@ -48,6 +50,7 @@ common::Status Slcan_Channel::Send_Frame(const Can_Frame& frame) { return Write_
 void Slcan_Channel::Discard_Input() {
   Serial_Channel::Discard_Input();
   reader_.Clear();
+  frames_.Discard_Pending();
 }
 
 common::Status Slcan_Channel::Pump() {
@@ -60,12 +63,13 @@ common::Status Slcan_Channel::Pump() {
       port->Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
   if (!n) return n.error();
   if (*n > 0) reader_.Feed(std::string_view(bytes).substr(0, static_cast<std::size_t>(*n)));
+  while (reader_.Pending() > 0) frames_.Push(reader_.Take());
   return common::Status::Ok();
 }
 
 common::Result<int> Slcan_Channel::Waiting() {
   if (common::Status pumped = Pump(); !pumped) return pumped.error();
-  return static_cast<int>(reader_.Pending());
+  return frames_.Pending();
 }
 
 common::Result<bool> Slcan_Channel::Wait_For_Input(std::chrono::microseconds timeout) {
@@ -76,7 +80,7 @@ common::Result<bool> Slcan_Channel::Wait_For_Input(std::chrono::microseconds tim
   const auto deadline = Clock().Now() + timeout;
   for (;;) {
     if (common::Status pumped = Pump(); !pumped) return pumped.error();
-    if (reader_.Pending() > 0) return true;
+    if (frames_.Pending() > 0) return true;
     const auto left = deadline - Clock().Now();
     if (left <= std::chrono::microseconds::zero() || Stopped()) return false;
     const common::Result<bool> input = port->Wait_For_Data(left);
@@ -85,20 +89,9 @@ common::Result<bool> Slcan_Channel::Wait_For_Input(std::chrono::microseconds tim
   }
 }
 
-common::Result<int> Slcan_Channel::Take(int units) {
-  int taken = 0;
-  while (taken < units && reader_.Pending() > 0) {
-    collected_.push_back(reader_.Take());
-    ++taken;
-  }
-  return taken;
-}
+common::Result<int> Slcan_Channel::Take(int units) { return frames_.Take(units); }
 
-std::vector<Can_Frame> Slcan_Channel::Take_Collection() {
-  std::vector<Can_Frame> frames;
-  frames.swap(collected_);
-  return frames;
-}
+std::vector<Can_Frame> Slcan_Channel::Take_Collection() { return frames_.Take_Collection(); }
 
 int Slcan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
 

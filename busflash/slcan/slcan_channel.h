@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "busflash/channel/frame_queue.h"
 #include "busflash/channel/serial_channel.h"
 #include "busflash/slcan/slcan_commands.h"
 
@@ -38,7 +39,7 @@ class Slcan_Channel final : public Serial_Channel {
   common::Status Pump();
 
   Slcan_Reader reader_;
-  std::vector<Can_Frame> collected_;
+  Frame_Queue frames_;
 };
 
 }  // namespace busflash

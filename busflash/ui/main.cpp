@@ -3,23 +3,48 @@
 // until the user closes it.
 #include <QApplication>
 #include <QIcon>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "busflash/auto/command_line.h"
 #include "busflash/ui/main_window.h"
 #include "common/ui/message_service.h"
 #include "common/workspace_location.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: busflash                 the manual tool\n"
+    "       busflash PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
+    "                                the automatic update, as the configurator\n"
+    "                                starts it\n"
+    "\n"
+    "Arguments:\n";
+
+bool Asks_For_Help(int argc, char** argv) {
+  return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // Answered before Qt starts: no display needed, no window opened.
+  if (Asks_For_Help(argc, argv)) {
+    std::cout << kUsage << busflash::kArgumentsHelp
+              << "\nWithout a display, busflash-cli runs the same automatic update.\n";
+    return 0;
+  }
+
   QApplication application(argc, argv);
+  // No display name: the window's caption stays exactly its own.
   QApplication::setApplicationName(QStringLiteral("busflash"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Busflash"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("busflash")));
 
-  // Qt has taken its own options out; the rest are the updater's.
-  std::vector<std::string> arguments;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toLocal8Bit().toStdString());
+  // Qt has taken its own options out of argv; the rest are the updater's,
+  // kept byte for byte (a path need not be valid in any encoding).
+  std::vector<std::string> arguments(argv + 1, argv + argc);
 
   common::ui::Dialog_Message_Service messages;
   busflash::ui::Window_Services services;

@@ -1,5 +1,7 @@
 #include "busflash/ui/main_window.h"
 
+#include "common/ui/port_field.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -379,16 +381,8 @@ bool TFMain::event(QEvent* event) {
 }
 
 void TFMain::Btn_Search_COMPortClick() {
-  const std::vector<common::serial::Port_Info> ports =
-      services_.list_ports ? services_.list_ports() : common::serial::Get_COM_Ports();
-  CB_COMPort_List_->clear();
-  for (const common::serial::Port_Info& port : ports) {
-    QString entry = To_Q(port.name);
-    // The USB description tells the adapter from the computer's own ports.
-    if (!port.description.empty()) entry += QStringLiteral("  (") + To_Q(port.description) + QLatin1Char(')');
-    CB_COMPort_List_->addItem(entry, To_Q(port.device_path));
-  }
-  if (CB_COMPort_List_->count() > 0) CB_COMPort_List_->setCurrentIndex(0);
+  common::ui::Fill_Port_Field(*CB_COMPort_List_,
+                              services_.list_ports ? services_.list_ports() : common::serial::Port_Choices());
 }
 
 void TFMain::Btn_ConnectClick() {
@@ -397,10 +391,8 @@ void TFMain::Btn_ConnectClick() {
   // A second Connect replaces the connection: one worker per port, and the
   // released one is never touched again.
   if (worker_) Release_Worker();
-  QString device = CB_COMPort_List_->currentData().toString();
-  if (device.isEmpty()) device = CB_COMPort_List_->currentText();
-  common::Result<std::unique_ptr<Can_Channel>> channel =
-      Channel_For(From_Q(device), services_.factories, Channel_Setup{nullptr, services_.timing.link});
+  common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(
+      common::ui::Chosen_Port(*CB_COMPort_List_), services_.factories, Channel_Setup{nullptr, services_.timing.link});
   if (!channel) {
     LStatusCOMPort_->setText(QStringLiteral("Error!!"));
     LStatusCOMPort_->setToolTip(Qt::convertFromPlainText(To_Q(channel.error().message)));

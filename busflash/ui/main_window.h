@@ -54,11 +54,11 @@ inline constexpr const char* kFirmwareQuestion = "Do you really want to update t
 inline constexpr const char* kStopQuestion =
     "An operation with the converter is still running. Stop it and close the window?";
 
-using Port_Lister = std::function<std::vector<common::serial::Port_Info>()>;
+using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
 
 struct Window_Services {
   common::ui::Message_Service* messages = nullptr;
-  // Empty: common::serial::Get_COM_Ports.
+  // Empty: common::serial::Port_Choices.
   Port_Lister list_ports;
   // The workspace's MASTER folder, where the manual firmware write finds its
   // file and leaves its read-back copy.

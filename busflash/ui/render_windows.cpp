@@ -37,8 +37,8 @@ int main(int argc, char* argv[]) {
   busflash::ui::Window_Services services;
   services.messages = &messages;
   services.list_ports = [] {
-    return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
-                                                  {"/dev/ttyS0", "ttyS0", ""}};
+    return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
+                                                  {"ttyS0", "ttyS0"}};
   };
 
   {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/serial/system_probe.h"
+#include "common/updater_contract.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +42,19 @@ std::string Usb_Description(const fs::path& device_link) {
 
 // serial8250 registers placeholder ttyS ports with no UART behind them;
 // their type is 0 (PORT_UNKNOWN).
-bool Real_Serial_Port(const fs::path& tty_entry, const std::string& device_path) {
+bool Placeholder_Uart(const fs::path& tty_entry) {
   std::error_code ec;
-  if (fs::exists(tty_entry / "type", ec)) return Read_Attribute(tty_entry / "type") != "0";
-  return Has_Real_Uart(device_path);
+  return fs::exists(tty_entry / "type", ec) && Read_Attribute(tty_entry / "type") == "0";
+}
+
+// ARPHRD_CAN in /sys/class/net/<name>/type.
+constexpr std::string_view kCanInterfaceType = "280";
+
+std::string Label(std::string_view shown, const std::string& description, const std::string& note) {
+  std::string label(shown);
+  if (!description.empty()) label += "  (" + description + ")";
+  if (!note.empty()) label += "  [" + note + "]";
+  return label;
 }
 
 }  // namespace
@@ -84,7 +94,7 @@ bool Natural_Less(const std::string& a, const std::string& b) {
 std::vector<Port_Info> Get_COM_Ports() { return Get_COM_Ports(Port_Scan{}); }
 
 std::vector<Port_Info> Get_COM_Ports(const Port_Scan& scan) {
-  const auto probe = scan.probe ? scan.probe : Probe_System_Port;
+  const auto access_note = scan.access_note ? scan.access_note : Access_Note;
   std::vector<Port_Info> ports;
   std::error_code ec;
   for (fs::directory_iterator it(scan.tty_class, ec), end; !ec && it != end; it.increment(ec)) {
@@ -93,17 +103,63 @@ std::vector<Port_Info> Get_COM_Ports(const Port_Scan& scan) {
     const bool serial_kind = Starts_With(name, "ttyUSB") || Starts_With(name, "ttyACM");
     const bool uart_kind = Starts_With(name, "ttyS");
     if (!serial_kind && !uart_kind) continue;
-    std::error_code link_error;
-    // Virtual terminals and pseudo-terminals have no device behind them.
-    if (!fs::exists(entry / "device", link_error)) continue;
-    const std::string device_path = (scan.device_folder / name).string();
-    if (uart_kind && !Real_Serial_Port(entry, device_path)) continue;
-    if (!probe(device_path)) continue;
-    ports.push_back({device_path, name, Usb_Description(entry / "device")});
+    std::error_code missing;
+    // Virtual terminals and pseudo-terminals have no device behind them; a
+    // device without a driver cannot be used.
+    if (!fs::exists(entry / "device" / "driver", missing)) continue;
+    if (uart_kind && Placeholder_Uart(entry)) continue;
+    const fs::path node = scan.device_folder / name;
+    if (!fs::exists(node, missing)) continue;
+    ports.push_back({node.string(), name, Usb_Description(entry / "device"), access_note(node.string())});
   }
   std::sort(ports.begin(), ports.end(),
             [](const Port_Info& a, const Port_Info& b) { return Natural_Less(a.name, b.name); });
   return ports;
 }
+
+std::vector<Can_Interface_Info> Get_Can_Interfaces() { return Get_Can_Interfaces(Net_Scan{}); }
+
+std::vector<Can_Interface_Info> Get_Can_Interfaces(const Net_Scan& scan) {
+  std::vector<Can_Interface_Info> interfaces;
+  std::error_code ec;
+  for (fs::directory_iterator it(scan.net_class, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path entry = it->path();
+    if (Read_Attribute(entry / "type") != kCanInterfaceType) continue;
+    Can_Interface_Info info{entry.filename().string(), Usb_Description(entry / "device")};
+    std::error_code missing;
+    if (info.description.empty()) {
+      const fs::path driver = fs::read_symlink(entry / "device" / "driver", missing);
+      if (!missing) {
+        info.description = driver.filename().string();
+      } else if (!fs::exists(entry / "device", missing)) {
+        // vcan, or an slcan adapter attached with slcand.
+        info.description = "virtual";
+      }
+    }
+    interfaces.push_back(std::move(info));
+  }
+  std::sort(interfaces.begin(), interfaces.end(),
+            [](const Can_Interface_Info& a, const Can_Interface_Info& b) { return Natural_Less(a.name, b.name); });
+  return interfaces;
+}
+
+std::vector<Port_Choice> Port_Choices(const std::vector<Port_Info>& ports,
+                                      const std::vector<Can_Interface_Info>& interfaces) {
+  std::vector<Port_Choice> choices;
+  for (const Port_Info& port : ports) {
+    choices.push_back({port.name, Label(port.name, port.description, port.note)});
+  }
+  for (const Port_Info& port : ports) {
+    const std::string slcan = std::string(updater::kSlcanPrefix) + port.name;
+    choices.push_back({slcan, Label(slcan, port.description, port.note)});
+  }
+  for (const Can_Interface_Info& interface : interfaces) {
+    const std::string argument = std::string(updater::kSocketCanPrefix) + interface.name;
+    choices.push_back({argument, Label(argument, interface.description, {})});
+  }
+  return choices;
+}
+
+std::vector<Port_Choice> Port_Choices() { return Port_Choices(Get_COM_Ports(), Get_Can_Interfaces()); }
 
 }  // namespace common::serial

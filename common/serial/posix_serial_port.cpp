@@ -1,5 +1,5 @@
 // The termios port. Everything here is POSIX except the exact-rate call of
-// linux_bit_rate.cpp and TIOCGSERIAL.
+// linux_bit_rate.cpp.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -8,9 +8,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <linux/serial.h>
-#endif
 
 #include <cerrno>
 #include <chrono>
@@ -271,27 +268,11 @@ std::string Describe_Open_Error(int error_number, const std::string& device_path
 
 std::unique_ptr<Serial_Port> Create_System_Port() { return std::make_unique<Posix_Serial_Port>(); }
 
-bool Probe_System_Port(const std::string& device_path) {
-  const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  return errno == EACCES || errno == EPERM || errno == EBUSY;
-}
-
-bool Has_Real_Uart(const std::string& device_path) {
-#if defined(__linux__) && defined(TIOCGSERIAL)
-  const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES || errno == EPERM || errno == EBUSY;
-  serial_struct info{};
-  const bool real = ::ioctl(fd, TIOCGSERIAL, &info) != 0 || info.type != PORT_UNKNOWN;
-  ::close(fd);
-  return real;
-#else
-  (void)device_path;
-  return true;
-#endif
+std::string Access_Note(const std::string& device_path) {
+  // Checked as the program will open it: with the effective user and groups.
+  if (::faccessat(AT_FDCWD, device_path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES) return {};
+  const std::string group = Owning_Group(device_path);
+  return group.empty() ? "no permission to open it" : "no permission: join the group \"" + group + "\"";
 }
 
 }  // namespace common::serial

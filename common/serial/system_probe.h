@@ -3,11 +3,9 @@
 
 namespace common::serial {
 
-// True when the device opens, or opening it is refused as busy or access
-// denied (it exists and another program holds it).
-bool Probe_System_Port(const std::string& device_path);
-
-// False for a serial8250 placeholder with no UART behind it.
-bool Has_Real_Uart(const std::string& device_path);
+// Why the present user may not open `device_path` for reading and writing,
+// from its permission bits and the user's groups, without opening it; empty
+// when nothing speaks against it.
+std::string Access_Note(const std::string& device_path);
 
 }  // namespace common::serial

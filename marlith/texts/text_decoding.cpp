@@ -18,6 +18,38 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
 
 bool Starts_With(std::string_view bytes, std::string_view mark) { return bytes.substr(0, mark.size()) == mark; }
 
+// The length of the well-formed UTF-8 sequence at `i` and its code point;
+// length 0 when the bytes there are not one.
+struct Utf8_Sequence {
+  std::size_t length;
+  char32_t code_point;
+};
+
+Utf8_Sequence Read_Utf8(std::string_view bytes, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  if (b0 < 0x80) return {1, b0};
+  int length = 0;
+  char32_t min = 0;
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, min = 0x80, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, min = 0x800, cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, min = 0x10000, cp = b0 & 0x07;
+  }
+  bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
+  for (int k = 1; valid && k < length; ++k) {
+    const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80) valid = false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values above U+10FFFF are not UTF-8.
+  if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+  if (!valid) return {0, kReplacement};
+  return {static_cast<std::size_t>(length), cp};
+}
+
 }  // namespace
 
 std::u32string Decode_Utf8(std::string_view bytes) {
@@ -25,39 +57,21 @@ std::u32string Decode_Utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    }
-    int length = 0;
-    char32_t min = 0;
-    char32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4, min = 0x10000, cp = b0 & 0x07;
-    }
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values above U+10FFFF are not UTF-8.
-    if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-    if (valid) {
-      out.push_back(cp);
-      i += static_cast<std::size_t>(length);
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-    }
+    const Utf8_Sequence sequence = Read_Utf8(bytes, i);
+    out.push_back(sequence.code_point);
+    i += sequence.length == 0 ? 1 : sequence.length;
   }
   return out;
+}
+
+bool Is_Valid_Utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t length = Read_Utf8(bytes, i).length;
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::u32string Decode_Utf16(std::string_view bytes, bool big_endian) {
@@ -100,6 +114,7 @@ std::u32string Decode_Text_File(std::string_view bytes) {
   if (Starts_With(bytes, "\xEF\xBB\xBF")) return Decode_Utf8(bytes.substr(3));
   if (Starts_With(bytes, "\xFF\xFE")) return Decode_Utf16(bytes.substr(2), false);
   if (Starts_With(bytes, "\xFE\xFF")) return Decode_Utf16(bytes.substr(2), true);
+  if (Is_Valid_Utf8(bytes)) return Decode_Utf8(bytes);
   return Decode_Windows_1252(bytes);
 }
 

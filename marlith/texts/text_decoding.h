@@ -17,8 +17,15 @@ std::u32string Decode_Utf16(std::string_view bytes, bool big_endian);
 // map to the C1 control characters of the same value, as Windows does.
 std::u32string Decode_Windows_1252(std::string_view bytes);
 
-// By byte-order mark: EF BB BF UTF-8, FF FE UTF-16LE, FE FF UTF-16BE, none
-// Windows-1252. The mark itself is dropped.
+// True when every byte belongs to a well-formed UTF-8 sequence (no overlong
+// forms, no surrogates, nothing above U+10FFFF).
+bool Is_Valid_Utf8(std::string_view bytes);
+
+// By byte-order mark: EF BB BF UTF-8, FF FE UTF-16LE, FE FF UTF-16BE. The
+// mark itself is dropped. Without a mark, bytes that are valid UTF-8 are read
+// as UTF-8 (what Linux editors save), all others as Windows-1252: accented
+// Windows-1252 text is almost never valid UTF-8, so old files keep their
+// meaning.
 std::u32string Decode_Text_File(std::string_view bytes);
 
 std::string Encode_Utf8(std::u32string_view text);

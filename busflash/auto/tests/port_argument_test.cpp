@@ -18,6 +18,8 @@ TEST(PortArgument, NamesTheInterfaceKindTheDeviceAndTheSerialSpeed) {
       {"slcan:/dev/ttyUSB1@500000", Interface_Kind::kSlcan, "/dev/ttyUSB1", 500000},
       // An "@" that is not followed by digits alone belongs to the path.
       {"slcan:/dev/serial/by-path/pci@0:1-port0", Interface_Kind::kSlcan, "/dev/serial/by-path/pci@0:1-port0", 115200},
+      {"can:can0", Interface_Kind::kSocketCan, "can0", 0},
+      {"can:vcan0", Interface_Kind::kSocketCan, "vcan0", 0},
   };
   for (const auto& c : cases) {
     const common::Result<Port_Argument> port = Read_Port_Argument(c.text);
@@ -36,7 +38,10 @@ TEST(PortArgument, SaysWhatIsWrong) {
                {"slcan:", "names no serial device"},
                {"slcan:@115200", "names no serial device"},
                {"slcan:ttyACM0@0", "serial speed"},
-               {"slcan:ttyACM0@99999999999", "serial speed"}};
+               {"slcan:ttyACM0@99999999999", "serial speed"},
+               {"can:", "names no CAN interface"},
+               {"can:../../etc", "names no CAN interface"},
+               {"can:averyveryverylongname", "names no CAN interface"}};
   for (const auto& c : cases) {
     const common::Result<Port_Argument> port = Read_Port_Argument(c.text);
     ASSERT_FALSE(port.ok()) << c.text;
@@ -45,11 +50,18 @@ TEST(PortArgument, SaysWhatIsWrong) {
 }
 
 TEST(PortArgument, MakesTheChannelOfItsKind) {
-  for (const auto& [text, kind] : {std::pair{"ttyUSB0", "USB-CAN adapter"}, std::pair{"slcan:ttyACM0", "slcan"}}) {
-    const common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(text, {}, {});
+  const struct {
+    const char* text;
+    const char* kind;
+    const char* device;
+  } cases[] = {{"ttyUSB0", "USB-CAN adapter", "/dev/ttyUSB0"},
+               {"slcan:ttyACM0", "slcan", "/dev/ttyACM0"},
+               {"can:can0", "SocketCAN", "can0"}};
+  for (const auto& c : cases) {
+    const common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(c.text, {}, {});
     ASSERT_TRUE(channel.ok());
-    EXPECT_EQ((*channel)->Kind(), kind);
-    EXPECT_EQ((*channel)->Device(), std::string(text).find("USB") != std::string::npos ? "/dev/ttyUSB0" : "/dev/ttyACM0");
+    EXPECT_EQ((*channel)->Kind(), c.kind);
+    EXPECT_EQ((*channel)->Device(), c.device);
   }
 }
 

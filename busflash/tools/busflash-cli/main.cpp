@@ -25,31 +25,16 @@ constexpr const char* kUsage =
     "Usage: busflash-cli [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
     "       busflash-cli --list-ports\n";
 
-constexpr const char* kHelp =
+constexpr const char* kHelpIntro =
     "\n"
     "Updates the converter over CAN: finds the converter, checks its protection\n"
     "word, writes the firmware and/or the project (configuration image), reads\n"
     "them back and compares when asked, and sends the converter back to its\n"
     "application.\n"
     "\n"
-    "Arguments (those of the updater's own command line):\n"
-    "  PORT           the CAN interface:\n"
-    "                   DEVICE              the USB-CAN adapter on a serial device:\n"
-    "                                       a path, or a name in /dev (ttyUSB0)\n"
-    "                   slcan:DEVICE[@BPS]  an slcan (Lawicel) adapter on a serial\n"
-    "                                       device; BPS is the serial speed\n"
-    "                                       (default 115200; USB CDC adapters\n"
-    "                                       ignore it)\n"
-    "  BAUD_INDEX     CAN bit rate of the converter: 0 searches; 1 to 11 are 5000,\n"
-    "                 10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000,\n"
-    "                 800000, 1000000 bit/s (1 and 2 use 250000); not a number: one\n"
-    "                 try at 250000. slcan has no 62500: index 5 is refused there,\n"
-    "                 and a search passes it over\n"
-    "  C1 C2 C3 C4    FW: write the firmware; FR: read it back and compare;\n"
-    "                 PW: write the project; PR: read it back and compare;\n"
-    "                 anything else (NO) skips the step; case does not matter\n"
-    "  FIRMWARE_FILE  firmware image file\n"
-    "  PROJECT_FILE   configuration image (bin/bank1.bin of a configuration)\n"
+    "Arguments (those of the updater's own command line):\n";
+
+constexpr const char* kHelpRest =
     "\n"
     "Options:\n"
     "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
@@ -148,14 +133,12 @@ class Console {
 
 void Error_Line(const std::string& text) { std::cerr << "busflash-cli: " << text << '\n'; }
 
+// One PORT argument a line, first word the argument itself, then the
+// description and why the user may not open it, if so.
 int List_Ports() {
-  const std::vector<common::serial::Port_Info> ports = common::serial::Get_COM_Ports();
-  if (ports.empty()) Error_Line("no serial port found");
-  for (const common::serial::Port_Info& port : ports) {
-    std::cout << port.device_path;
-    if (!port.description.empty()) std::cout << "  " << port.description;
-    std::cout << '\n';
-  }
+  const std::vector<common::serial::Port_Choice> choices = common::serial::Port_Choices();
+  if (choices.empty()) Error_Line("no serial port and no CAN interface found");
+  for (const common::serial::Port_Choice& choice : choices) std::cout << choice.label << '\n';
   return exit_code::kOk;
 }
 
@@ -212,7 +195,7 @@ int main(int argc, char** argv) {
   }
   switch (parsed->action) {
     case busflash::Cli_Arguments::Action::kHelp:
-      std::cout << kUsage << kHelp;
+      std::cout << kUsage << kHelpIntro << busflash::kArgumentsHelp << kHelpRest;
       return exit_code::kOk;
     case busflash::Cli_Arguments::Action::kListPorts:
       return List_Ports();
@@ -231,6 +214,7 @@ int main(int argc, char** argv) {
   busflash::Auto_Setup setup;
   setup.timing = busflash::Auto_Timing{}.Scaled(parsed->time_scale);
   setup.max_tries = parsed->max_tries;
+  setup.factories.warn = [](const std::string& text) { Error_Line("warning: " + text); };
   busflash::Auto_Sequence sequence(line, std::move(setup));
   Console console;
   sequence.On_Status([&console](const busflash::Status_Rows& rows) { console.Show_Rows(rows); });

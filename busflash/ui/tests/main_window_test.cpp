@@ -93,8 +93,7 @@ class Main_Window_Test : public QObject {
     busflash::ui::Window_Services services;
     services.messages = &messages_;
     services.list_ports = [this] {
-      return std::vector<common::serial::Port_Info>{{terminal_, "pts", "converter-sim"},
-                                                    {"/dev/ttyS0", "ttyS0", ""}};
+      return std::vector<common::serial::Port_Choice>{{terminal_, "pts  (converter-sim)"}, {"ttyS0", "ttyS0"}};
     };
     services.master_folder = master_;
     services.timing = busflash::Auto_Timing{}.Scaled(kTimeScale);
@@ -321,6 +320,35 @@ class Main_Window_Test : public QObject {
     QCOMPARE(report.Wrote("project"), project_written);
     QCOMPARE(report["violations"], std::string("0"));
     QCOMPARE(Count_Read_Back_Files(root_), 0);
+  }
+
+  // A port typed by hand (nothing in the list leads to the simulator) is
+  // used as typed, over either adapter's wire.
+  void manual_typed_port_reaches_the_simulator_data() {
+    QTest::addColumn<bool>("slcan");
+    QTest::newRow("USB-CAN adapter") << false;
+    QTest::newRow("slcan") << true;
+  }
+
+  void manual_typed_port_reaches_the_simulator() {
+    QFETCH(bool, slcan);
+    Simulator sim(root_, slcan ? std::vector<std::string>{"--protocol", "slcan"} : std::vector<std::string>{});
+    terminal_ = "/dev/null";
+    TFMain window({}, Services());
+    window.show();
+    auto* ports = Child<QComboBox>(window, "CB_COMPort_List");
+    QVERIFY(ports->isEditable());
+    ports->setEditText(QString::fromStdString((slcan ? "slcan:" : "") + sim.Port()));
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QVERIFY(window.Port_Connected);
+    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+    Click(window, "BtnSearchDevice");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+    window.close();
+    sim.Stop();
+    QCOMPARE(sim.Report()["boot_entries"], std::string("1"));
   }
 
   void manual_guards_without_connection_data() {

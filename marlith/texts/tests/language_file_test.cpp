@@ -120,10 +120,47 @@ TEST(Language_Decoding, NoMarkIsWindows1252) {
   EXPECT_EQ(table[6], "\xC5\xB8\xC2\x81\xC3\xA9");
 }
 
-TEST(Language_Decoding, UnmarkedUtf8IsReadAsWindows1252) {
-  Text_Table table;
-  table.Load_Language_Bytes("STR0005 = \xC3\xBC");
-  EXPECT_EQ(table[5], "\xC3\x83\xC2\xBC");
+// Without a mark the whole file is either UTF-8 or Windows-1252: one byte
+// that cannot be UTF-8 anywhere in the file makes every line Windows-1252.
+TEST(Language_Decoding, UnmarkedFileIsUtf8WhenValidElseWindows1252) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text5;  // expected, as UTF-8
+    std::string text6;
+  } cases[] = {
+      // A Linux editor's file: "Gerät" and "¶ Größe ¶"; read as Windows-1252
+      // the second byte of "ö" (0xB6) would be a pilcrow and cut the text.
+      {"UTF-8 umlauts and pilcrows", "STR0005 = Ger\xC3\xA4t\nSTR0006 = \xC2\xB6 Gr\xC3\xB6\xC3\x9F" "e \xC2\xB6\n",
+       "Ger\xC3\xA4t", " Gr\xC3\xB6\xC3\x9F" "e "},
+      {"UTF-8 three and four bytes", "STR0005 = \xE2\x82\xAC\r\nSTR0006 = \xF0\x9F\x98\x80", "\xE2\x82\xAC",
+       "\xF0\x9F\x98\x80"},
+      {"Windows-1252 accents", "STR0005 = Ger\xE4t\nSTR0006 = \xB6 Gr\xF6\xDF" "e \xB6\n", "Ger\xC3\xA4t",
+       " Gr\xC3\xB6\xC3\x9F" "e "},
+      {"UTF-8 spoiled by one Windows-1252 byte", "STR0005 = \xC3\xBC\nSTR0006 = \xE9\n", "\xC3\x83\xC2\xBC",
+       "\xC3\xA9"},
+      {"sequence cut at the end of the file", "STR0005 = a\nSTR0006 = \xC3", "a", "\xC3\x83"},
+      {"overlong form", "STR0005 = \xC0\xAF\nSTR0006 = b", "\xC3\x80\xC2\xAF", "b"},
+      {"encoded surrogate", "STR0005 = \xED\xA0\x80\nSTR0006 = b", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "b"},
+      {"plain ASCII", "STR0005 = five\nSTR0006 = six", "five", "six"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text_Table table;
+    table.Load_Language_Bytes(c.bytes);
+    EXPECT_EQ(table[5], c.text5);
+    EXPECT_EQ(table[6], c.text6);
+  }
+}
+
+TEST(Language_Decoding, Utf8Validity) {
+  EXPECT_TRUE(Is_Valid_Utf8(""));
+  EXPECT_TRUE(Is_Valid_Utf8("Fran\xC3\xA7" "ais \xE2\x82\xAC \xF4\x8F\xBF\xBF"));
+  EXPECT_FALSE(Is_Valid_Utf8("\x80"));                  // lone continuation byte
+  EXPECT_FALSE(Is_Valid_Utf8("\xE2\x82"));              // cut sequence
+  EXPECT_FALSE(Is_Valid_Utf8("\xE0\x80\x80"));          // overlong
+  EXPECT_FALSE(Is_Valid_Utf8("\xF4\x90\x80\x80"));      // above U+10FFFF
+  EXPECT_FALSE(Is_Valid_Utf8("Fran\xE7" "ais"));         // Windows-1252
 }
 
 TEST(Language_Decoding, MalformedInputBecomesReplacementCharacters) {

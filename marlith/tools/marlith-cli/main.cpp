@@ -2,6 +2,8 @@
 // text table without a window.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "marlith/generators/gsd.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
+#include "marlith/texts/language_check.h"
 #include "marlith/texts/text_table.h"
 
 namespace {
@@ -42,15 +45,25 @@ Commands:
                       that order, with the built-in English texts.
   texts [LANGFILE]    Print the 2000 built-in texts overlaid with LANGFILE
                       (a language file), one line each: INDEX<TAB>TEXT, UTF-8.
+  check-language LANGFILE
+                      Check a language file for translators. Prints one line
+                      per fault, naming the line ("line N") or the text
+                      ("STRnnnn"): lines that look like text lines but are not
+                      read (bad index, missing blank or "=", no text), indices
+                      outside 0..1999, indices set twice, unbalanced pilcrows,
+                      placeholders (%d, %s, {0}, ...) that differ from the
+                      English text, and texts in use the file leaves
+                      untranslated. Texts set beyond those in use are fine.
   --help, -h          Show this help.
 
 Exit status:
-  0  done; for check: every file passed
-  1  check: at least one file has a fault
+  0  done; for check: every file passed; for check-language: no fault
+  1  check: at least one file has a fault; check-language: at least one fault
   2  error: wrong arguments, DIR is not a folder, a file that is not
      well-formed XML (the message names the file and the parser's error),
      a list of more than 32 frames, a frame whose Dim is unusable for the
-     GSD file, ParGen.xml missing for gsd, or FILE cannot be written.
+     GSD file, ParGen.xml missing for gsd, FILE cannot be written, or
+     LANGFILE cannot be read.
      Nothing is written then.
 
 Files are replaced atomically: an existing FILE stays intact on failure.
@@ -215,6 +228,31 @@ int Run_Texts(const std::vector<std::string>& args) {
   return std::cout ? kExitOk : kExitError;
 }
 
+std::optional<std::string> Read_Whole_File(const std::string& name) {
+  std::error_code ec;
+  if (fs::is_directory(name, ec)) return std::nullopt;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+int Run_Check_Language(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage_Error("check-language takes one language file");
+  const std::optional<std::string> bytes = Read_Whole_File(args[0]);
+  if (!bytes) return Fail("Cannot read \"" + args[0] + "\"");
+  const std::vector<marlith::Language_Finding> findings = marlith::Check_Language_File(*bytes);
+  std::string out;
+  for (const marlith::Language_Finding& finding : findings) out += marlith::Format_Finding(finding) + "\n";
+  std::cout << out;
+  std::cout.flush();
+  if (!std::cout) return kExitError;
+  std::cerr << args[0] << ": " << (findings.empty() ? "no faults" : std::to_string(findings.size()) + " fault(s)")
+            << "\n";
+  return findings.empty() ? kExitOk : kExitFault;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,5 +268,6 @@ int main(int argc, char** argv) {
   if (command == "gsd") return Run_Gsd(args);
   if (command == "check") return Run_Check(args);
   if (command == "texts") return Run_Texts(args);
+  if (command == "check-language") return Run_Check_Language(args);
   return Usage_Error("unknown command '" + command + "'");
 }

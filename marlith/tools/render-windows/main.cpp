@@ -1,6 +1,8 @@
 // Builds every configurator window in a temporary workspace filled with a
-// sample configuration and language files, and saves each window as a PNG
-// into the folder given as the only argument.
+// sample configuration and the shipped language files, and saves each window
+// as a PNG into the folder given as the last argument.
+// Usage: marlith-render-windows [--language NAME] OUTPUT_FOLDER
+// NAME is a shipped language ("Deutsch"); without it the windows are English.
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -14,9 +16,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/ui/message_service.h"
 #include "common/ui/window_renderer.h"
+#include "marlith/languages/carried_language_files.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/ui/app/about_window.h"
@@ -69,11 +75,7 @@ void Fill_Workspace(const marlith::Workspace_State& state) {
     const char* name;
     QColor top, middle, bottom;
   } languages[] = {
-      {"English", QColor(0x1d, 0x4e, 0x89), Qt::white, QColor(0xc6, 0x28, 0x28)},
-      {"Deutsch", Qt::black, QColor(0xdd, 0x00, 0x00), QColor(0xff, 0xce, 0x00)},
-      {"Espanol", QColor(0xaa, 0x15, 0x1b), QColor(0xf1, 0xbf, 0x00), QColor(0xaa, 0x15, 0x1b)},
-      {"Francais", QColor(0x00, 0x23, 0x95), Qt::white, QColor(0xed, 0x29, 0x39)},
-      {"Italiano", QColor(0x00, 0x92, 0x46), Qt::white, QColor(0xce, 0x2b, 0x37)},
+      // Beside the shipped languages, two more fill the list's second page.
       {"Nederlands", QColor(0xae, 0x1c, 0x28), Qt::white, QColor(0x21, 0x46, 0x8b)},
       {"Polski", Qt::white, Qt::white, QColor(0xdc, 0x14, 0x3c)},
   };
@@ -119,8 +121,15 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // "--language NAME" is ours; the renderer takes the rest.
+  std::string language;
+  std::vector<char*> rest(argv, argv + argc);
+  if (rest.size() == 4 && std::string_view(rest[1]) == "--language") {
+    language = rest[2];
+    rest.erase(rest.begin() + 1, rest.begin() + 3);
+  }
   common::ui::Window_Renderer renderer;
-  if (!renderer.Open(argc, argv, "marlith-render-windows")) return renderer.Exit_Code();
+  if (!renderer.Open(static_cast<int>(rest.size()), rest.data(), "marlith-render-windows")) return renderer.Exit_Code();
   QTemporaryDir workspace;
   if (!workspace.isValid()) {
     std::fprintf(stderr, "cannot create a temporary workspace\n");
@@ -130,8 +139,17 @@ int main(int argc, char* argv[]) {
 
   marlith::Workspace_State state;
   marlith::Text_Table texts;
-  const marlith::Startup_Result startup = marlith::Run_Startup_In(state, texts, root, root, {});
+  const marlith::Startup_Result startup =
+      marlith::Run_Startup_In(state, texts, root, root, {}, marlith::Carried_Language_Files());
   Fill_Workspace(state);
+  if (!language.empty()) {
+    if (!std::filesystem::exists(state.Dir_Language / (language + ".lng"))) {
+      std::fprintf(stderr, "no language file %s.lng\n", language.c_str());
+      return 2;
+    }
+    state.Selected_Language = language;
+    marlith::Load_Language(texts, state.Dir_Language, state.Selected_Language);
+  }
   marlith::Row_Clipboard clipboard;
   common::ui::Recording_Message_Service messages;
 
@@ -139,8 +157,8 @@ int main(int argc, char* argv[]) {
   auto starter = std::make_shared<Picture_Wait>();
   services.starter = starter;
   services.list_ports = [] {
-    return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
-                                                  {"/dev/ttyS0", "ttyS0", ""}};
+    return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
+                                                  {"ttyS0", "ttyS0"}};
   };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
 

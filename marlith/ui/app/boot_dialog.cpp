@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "common/ui/port_field.h"
 #include "common/ui/icons.h"
 #include "marlith/ui/app/qt_text.h"
 
@@ -146,16 +147,9 @@ void TFBoot::FormShow() {
 }
 
 void TFBoot::update_CAN_ComPort() {
-  const std::vector<common::serial::Port_Info> ports = list_ports_ ? list_ports_() : std::vector<common::serial::Port_Info>{};
-  CB_CAN_COM_Port_->clear();
-  for (const common::serial::Port_Info& port : ports) {
-    QString entry = To_Q(port.name);
-    if (!port.description.empty()) entry += QStringLiteral("  (") + To_Q(port.description) + QLatin1Char(')');
-    // The updater gets the device name; the description only helps the
-    // user find the adapter.
-    CB_CAN_COM_Port_->addItem(entry, To_Q(port.name));
-  }
-  if (CB_CAN_COM_Port_->count() > 0) CB_CAN_COM_Port_->setCurrentIndex(0);
+  // The updater gets the entry's port argument (a device name such as
+  // ttyUSB0, slcan:..., can:...) or the port as typed.
+  common::ui::Fill_Port_Field(*CB_CAN_COM_Port_, list_ports_ ? list_ports_() : std::vector<common::serial::Port_Choice>{});
 }
 
 void TFBoot::Btn_CAN_COM_ListClick() { update_CAN_ComPort(); }
@@ -163,7 +157,7 @@ void TFBoot::Btn_CAN_COM_ListClick() { update_CAN_ComPort(); }
 void TFBoot::Btn_UpdateClick() {
   // Without a port the argument stays empty, so the others keep their
   // places and the updater reports the missing port itself.
-  const std::string port = From_Q(CB_CAN_COM_Port_->currentData().toString());
+  const std::string port = common::ui::Chosen_Port(*CB_CAN_COM_Port_);
   const Updater_Command command =
       Build_Updater_Command(context_.state, port, CB_CAN_Baudrate_->currentIndex(), CB_Update_Options_->currentIndex(),
                             CB_Update_Option_Read_Back_->isChecked());

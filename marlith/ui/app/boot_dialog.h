@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace marlith::ui {
 
-using Port_Lister = std::function<std::vector<common::serial::Port_Info>()>;
+using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
 
 // The USB-to-CAN form, the only form of the dialog in this system.
 inline constexpr int kFormUsbToCan = 3;

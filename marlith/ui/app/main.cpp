@@ -5,6 +5,7 @@
 
 #include "common/ui/message_service.h"
 #include "common/workspace_location.h"
+#include "marlith/languages/carried_language_files.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
 #include "marlith/ui/app/about_window.h"
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
 
   marlith::Workspace_State state;
   marlith::Text_Table texts;
-  const marlith::Startup_Result startup = marlith::Run_Startup(state, texts, common::Executable_Folder());
+  const marlith::Startup_Result startup = marlith::Run_Startup(state, texts, common::Executable_Folder(), marlith::Carried_Language_Files());
   marlith::Row_Clipboard clipboard;
   common::ui::Dialog_Message_Service messages;
 

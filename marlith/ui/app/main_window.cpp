@@ -105,7 +105,7 @@ QLabel* Step_Label(QWidget* parent, const char* name) {
 App_Services Default_Services(const Workspace_State& state) {
   App_Services services;
   services.starter = std::make_shared<Process_Starter>();
-  services.list_ports = [] { return common::serial::Get_COM_Ports(); };
+  services.list_ports = [] { return common::serial::Port_Choices(); };
   services.ask_save_file = Default_Save_File;
   services.version_url = QUrl(To_Q(product::Version_Service_Url(state.SW_Code)));
   return services;

@@ -113,6 +113,48 @@ TEST_F(Startup, NewLanguageFolderIsFilledWithoutOverwriting) {
   EXPECT_FALSE(std::filesystem::exists(workspace / "LANGUAGE" / "Deutsch.lng"));
 }
 
+// A lone program carries its language files: an empty LANGUAGE folder, new or
+// left empty, receives them byte for byte; the installed folder, when there
+// is one with files, wins; a folder holding anything stays as it is.
+TEST_F(Startup, EmptyLanguageFolderReceivesTheCarriedFiles) {
+  const std::string bom_text = "\xEF\xBB\xBFSTR0015 = Neue Konfiguration\r\nSTR0009 = \xC2\xB6Keine \xC2\xB6\r\n";
+  const std::string flag("BM\0\x01\xFF\r\n\x1A", 9);
+  const std::vector<Language_Seed_File> carried = {
+      {"Deutsch.lng", bom_text}, {"Deutsch.bmp", flag}, {"Fran\xC3\xA7" "ais.lng", "STR0015 = x"},
+      {"../escaped.lng", "STR0015 = y"}, {"", "nameless"}};
+  const std::filesystem::path language = dir_ / "LANGUAGE";
+
+  state_.Selected_Language = "Deutsch";
+  Run_Startup_In(state_, table_, dir_, dir_ / "bin", {}, carried);
+  EXPECT_EQ(Read(language / "Deutsch.lng"), bom_text);
+  EXPECT_EQ(Read(language / "Deutsch.bmp"), flag);
+  EXPECT_EQ(Read(language / "Fran\xC3\xA7" "ais.lng"), "STR0015 = x");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.lng"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(language), std::filesystem::directory_iterator()), 3);
+
+  // A folder the user emptied is filled again; one with any file is not.
+  for (const auto& entry : std::filesystem::directory_iterator(language)) std::filesystem::remove(entry.path());
+  Write(language / "Mine.lng", "STR0015 = mine\n");
+  Run_Startup_In(state_, table_, dir_, dir_ / "bin", {}, carried);
+  EXPECT_FALSE(std::filesystem::exists(language / "Deutsch.lng"));
+  std::filesystem::remove(language / "Mine.lng");
+  Run_Startup_In(state_, table_, dir_, dir_ / "bin", {}, carried);
+  EXPECT_EQ(Read(language / "Deutsch.lng"), bom_text);
+
+  // An installed folder with files is copied instead; an empty one is not
+  // enough and the carried files are written.
+  const std::filesystem::path shared = dir_ / "share";
+  std::filesystem::create_directories(shared);
+  const std::filesystem::path other = dir_ / "other";
+  Run_Startup_In(state_, table_, other, dir_ / "bin", shared, carried);
+  EXPECT_EQ(Read(other / "LANGUAGE" / "Deutsch.lng"), bom_text);
+  Write(shared / "Italiano.lng", "STR0015 = Nuova\n");
+  const std::filesystem::path third = dir_ / "third";
+  Run_Startup_In(state_, table_, third, dir_ / "bin", shared, carried);
+  EXPECT_EQ(Read(third / "LANGUAGE" / "Italiano.lng"), "STR0015 = Nuova\n");
+  EXPECT_FALSE(std::filesystem::exists(third / "LANGUAGE" / "Deutsch.lng"));
+}
+
 TEST_F(Startup, PortableFolderKeepsTheWorkspaceBesideTheProgram) {
   const Startup_Result result = Run_Startup(state_, table_, dir_);
   EXPECT_FALSE(result.update_timer_enabled);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <linux/can.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,13 @@
 
 namespace busflash::end_to_end {
 namespace {
+
+bool Can_Sockets_Exist() {
+  const int fd = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 using testing::Child_Process;
 using testing::Converter_Report;
@@ -303,6 +312,9 @@ TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
   const std::pair<std::string, std::string> cases[] = {
       {missing_port, missing_port + ": no such device"},
       {held_port, held_port + ": busy"},
+      // Without CAN sockets in the kernel, or without such an interface,
+      // both said in words.
+      {"can:nosuchcan9", Can_Sockets_Exist() ? "no CAN interface nosuchcan9" : "this system has no CAN sockets"},
   };
   for (const auto& [port, says] : cases) {
     Child_Process cli(BUSFLASH_CLI_PATH, {port, "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_},

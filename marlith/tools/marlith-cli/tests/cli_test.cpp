@@ -173,10 +173,37 @@ TEST_F(Cli, TextsPrintsTheWholeTableOverlaid) {
   EXPECT_EQ(Run({"texts", (work_ / "none.lng").string()}).exit_code, 2);
 }
 
+// The shipped files must pass the translators' check; a file with faults
+// names each one and exits 1.
+TEST_F(Cli, CheckLanguageNamesEachFaultAndPassesTheShippedFiles) {
+  for (const char* name : {"English.lng", "Deutsch.lng", "Italiano.lng", "Fran\xC3\xA7" "ais.lng",
+                           "Espa\xC3\xB1" "ol.lng"}) {
+    const Run_Result shipped = Run({"check-language", (fs::path(LANGUAGE_FILES) / name).string()});
+    EXPECT_EQ(shipped.exit_code, 0) << name << "\n" << shipped.out;
+    EXPECT_EQ(shipped.out, "") << name;
+  }
+
+  const fs::path faulty = work_ / "faulty.lng";
+  std::ofstream(faulty, std::ios::binary) << "STR0015 = Neu\nSTR0015 = Neu\nSTR12=x\n";
+  const Run_Result r = Run({"check-language", faulty.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out.rfind("line 2, STR0015: set twice, first on line 1; this line wins\n"
+                        "line 3, STR0001: missing blank before \"=\": the line sets index 1, not the index written\n"
+                        "STR0000: not translated (English: \"Begin\")\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(r.out.find("STR0015: not translated"), std::string::npos);
+
+  EXPECT_EQ(Run({"check-language", (work_ / "none.lng").string()}).exit_code, 2);
+  EXPECT_EQ(Run({"check-language", work_.string()}).exit_code, 2);
+}
+
 TEST_F(Cli, ArgumentsAndHelp) {
   const Run_Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR", "texts [LANGFILE]", "Exit status"}) {
+  for (const char* word : {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR", "texts [LANGFILE]", "check-language LANGFILE",
+                           "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {
@@ -187,6 +214,8 @@ TEST_F(Cli, ArgumentsAndHelp) {
       {"check", (kFixtures / "valid").string(), "extra"},
       {"check", (work_ / "missing").string()},
       {"texts", "a.lng", "b.lng"},
+      {"check-language"},
+      {"check-language", "a.lng", "b.lng"},
   };
   for (const auto& args : wrong) {
     const Run_Result r = Run(args);

@@ -248,17 +248,23 @@ class Dialogs_Test : public QObject {
     auto* boot = new TFBoot(
         workspace_->Context(),
         [] {
-          return std::vector<common::serial::Port_Info>{{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"},
-                                                        {"/dev/ttyS0", "ttyS0", ""}};
+          return common::serial::Port_Choices({{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter", ""}, {"/dev/ttyS0", "ttyS0", "", ""}},
+                                              {{"can0", "gs_usb"}});
         },
         nullptr, window_.get());
     boot->show();
     auto* ports = Child<QComboBox>(*boot, "CB_CAN_COM_Port");
-    QCOMPARE(ports->count(), 2);
+    // The adapter's ports first, as always, then the same ports for slcan
+    // adapters, then the SocketCAN interfaces.
+    QCOMPARE(ports->count(), 5);
     QCOMPARE(ports->itemText(0), QStringLiteral("ttyUSB0  (USB-CAN adapter)"));
     QCOMPARE(ports->itemData(0).toString(), QStringLiteral("ttyUSB0"));
     QCOMPARE(ports->itemText(1), QStringLiteral("ttyS0"));
+    QCOMPARE(ports->itemData(2).toString(), QStringLiteral("slcan:ttyUSB0"));
+    QCOMPARE(ports->itemText(4), QStringLiteral("can:can0  (gs_usb)"));
+    QCOMPARE(ports->itemData(4).toString(), QStringLiteral("can:can0"));
     QCOMPARE(ports->currentIndex(), 0);
+    QVERIFY(ports->isEditable());
     QCOMPARE(boot->size(), QSize(449, 288));
     QCOMPARE(Child<QComboBox>(*boot, "CB_CAN_Baudrate")->count(), 12);
   }

@@ -27,7 +27,7 @@ class Main_Window_Test : public QObject {
  private:
   std::unique_ptr<Workspace> workspace_;
   std::shared_ptr<Recording_Starter> starter_;
-  std::vector<common::serial::Port_Info> ports_;
+  std::vector<common::serial::Port_Choice> ports_;
   QString save_answer_;
   QStringList save_questions_;
   std::unique_ptr<TFMarlithFirmWare> window_;
@@ -65,7 +65,7 @@ class Main_Window_Test : public QObject {
     workspace_ = std::make_unique<Workspace>();
     workspace_->Start();
     starter_ = std::make_shared<Recording_Starter>();
-    ports_ = {{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter"}, {"/dev/ttyS0", "ttyS0", ""}};
+    ports_ = {{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"}, {"ttyS0", "ttyS0"}, {"can:can0", "can:can0  (gs_usb)"}};
     save_answer_.clear();
     save_questions_.clear();
     Open_Window();
@@ -237,6 +237,39 @@ class Main_Window_Test : public QObject {
     expected.push_back((workspace_->state.Dir_Master / "sim52830.sim").string());
     expected.push_back((workspace_->state.Path_Project / "bin" / "bank1.bin").string());
     QCOMPARE(starter_->calls[0], expected);
+  }
+
+  // The port field: an entry gives its port argument, a port typed by hand
+  // goes to the updater exactly as typed.
+  void Update_Dialog_Passes_The_Chosen_Or_Typed_Port() {
+    QFETCH(int, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, argument);
+    Make_Active("Plant Room");
+    Save_Parameters();
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      auto* ports = Child<QComboBox>(dialog, "CB_CAN_COM_Port");
+      QVERIFY(ports->isEditable());
+      ports->setCurrentIndex(entry);
+      if (!typed.isNull()) ports->setEditText(typed);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(starter_->calls[0].size(), std::size_t{8});
+    QCOMPARE(QString::fromStdString(starter_->calls[0][0]), argument);
+  }
+
+  void Update_Dialog_Passes_The_Chosen_Or_Typed_Port_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("SocketCAN entry") << 2 << QString() << QStringLiteral("can:can0");
+    QTest::newRow("udev link") << 0 << QStringLiteral("/dev/serial/by-id/usb-FTDI_USB-CAN-if00-port0")
+                               << QStringLiteral("/dev/serial/by-id/usb-FTDI_USB-CAN-if00-port0");
+    QTest::newRow("simulator over slcan") << 0 << QStringLiteral("slcan:/dev/pts/7")
+                                          << QStringLiteral("slcan:/dev/pts/7");
   }
 
   void Update_Passes_A_Folder_Name_That_Is_Not_Utf8_Byte_For_Byte() {
