@@ -1,6 +1,8 @@
 # Shared compile settings for every target of the suite.
 add_library(suite_options INTERFACE)
-target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# -Wshadow for every target but those that set SUITE_NO_SHADOW (see below).
+target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic
+                       $<$<NOT:$<BOOL:$<TARGET_PROPERTY:SUITE_NO_SHADOW>>>:-Wshadow>)
 # Off by default: a newer compiler's new warning must not stop a user's build.
 if(SUITE_WERROR)
   target_compile_options(suite_options INTERFACE -Werror)
@@ -25,6 +27,10 @@ function(suite_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock suite_options)
+  # INSTANTIATE_TEST_SUITE_P calls its own parameter "info", the name every
+  # case-name generator gives its parameter too: that shadowing is the
+  # macro's, not ours.
+  set_target_properties(${name} PROPERTIES SUITE_NO_SHADOW ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" LABELS ${name})
 endfunction()

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         Record_Case{"DataFieldTrimmed", "PR=220559FF 34333231      \r\nPR=1", {{"220559FF", "34333231"}, {"1", ""}}},
         Record_Case{"RecordStartInsideData", "PR=220559FF 34PR=AAAABBBB 0123456789ABCDEF",
                     {{"220559FF", "34PR=AAAABBBB 01"}, {"AAAABBBB", "0123456789ABCDEF"}}}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 TEST(DataField, SixteenDigitsInEitherCaseOrNothing) {
   EXPECT_EQ(Decode_Data_Field("3433323138373635"), (Frame_Data{0x34, 0x33, 0x32, 0x31, 0x38, 0x37, 0x36, 0x35}));
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                     Frame_Case{"LowerCaseData", {"220559FF", "abcdef0000000000"}, true, 0x220559FF, true},
                     Frame_Case{"ShortData", {"220559FF", "34333231"}, true, 0x220559FF, false}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 TEST(TrimBlanks, RemovesCodesUpToSpaceOnly) {
   EXPECT_EQ(Trim_Blanks(" \t\r\nabc \x01"), "abc");

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kInitOk, kRowFileMissing, kRowWaiting}, Auto_Outcome::kFileMissing, true},
         Outcome_Case{"project_file_missing", {"FW", "NO", "PW", "PR"}, false, true,
                      {kInitOk, kRowOk, kRowFileMissing}, Auto_Outcome::kFileMissing, true}),
-    [](const ::testing::TestParamInfo<Outcome_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Outcome_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, Shows_Every_Step_And_Writes_The_Firmware_Information) {
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Auto_Outcome::kProtectionRejected, 8},
         Entry_Case{"protection_erased", "8", true, 250000, 0xFFFFFFFF, kProtectionRows,
                    Auto_Outcome::kProtectionRejected, 8}),
-    [](const ::testing::TestParamInfo<Entry_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Entry_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accepted) {
   settings_.converter.application_rate = 125000;

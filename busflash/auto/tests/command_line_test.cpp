@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Line_Case{"index_with_trailing_blank", Line("8 ", "FW", "FR", "NO", "NO"), -1, true, true, false, false},
         Line_Case{"index_empty", Line("", "FW", "FR", "NO", "NO"), -1, true, true, false, false},
         Line_Case{"short_line_leaves_the_rest_empty", {"ttyUSB0", "8", "FW"}, 8, true, false, false, false}),
-    [](const ::testing::TestParamInfo<Line_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Line_Case>& info) { return std::string(info.param.name); });
 
 TEST(Read_Command_Line, Keeps_The_Texts_As_Given) {
   const Command_Line line = Read_Command_Line(std::vector<std::string>{

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "PR=220559FF 3433323138373635PR=220559FF 3030303030303030"
                   "PR=220559FF 3030303030303030PR=220559FF 3030303046454443",
                   16, true}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 struct Ack_Case {
   const char* name;
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Ack_Case{"LowerCase", Record("220559FF", "o.k.0000"), false},
                       Ack_Case{"DataNotHex", "PR=220559FF 2E4B2E4F3030303G\r\n", false},
                       Ack_Case{"NothingCollected", "", false}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 // --- Boot entry against the simulator's converter ------------------------
 
@@ -307,7 +307,7 @@ TEST_P(Boot_Entry, AChannelThatDidNotOpenFailsWithThePortsWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, Boot_Entry, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& case_info) { return Name_Of(case_info.param); });
+                         [](const auto& info) { return Name_Of(info.param); });
 
 // The USB-CAN adapter's wire stays exactly as it always was.
 TEST(Usb_Can_Boot_Entry, SendsTheSetUpAndOneAttemptLineForLine) {

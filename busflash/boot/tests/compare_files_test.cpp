@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Compare_Case{"CopyShorter", Bytes(450), Bytes(449), true, false},
                     Compare_Case{"CopyMissing", Bytes(10), "", false, false},
                     Compare_Case{"BothEmpty", "", "", true, true}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 TEST(CompareFilesMissingSource, CountsAsDifferenceAndStillDeletesTheCopy) {
   const fs::path dir = fs::temp_directory_path() / ("compare_missing_" + std::to_string(::getpid()));

@@ -151,7 +151,7 @@ TEST_P(Through_Simulator, UnpluggedAdapterEndsAnEndlessTransfer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, Through_Simulator, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& case_info) { return case_info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
+                         [](const auto& info) { return info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
 
 }  // namespace
 }  // namespace busflash

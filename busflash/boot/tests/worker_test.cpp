@@ -414,7 +414,7 @@ TEST_P(Worker, IdleWaitsReturnAtOnceAndStopIsSafeTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, Worker, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& case_info) { return case_info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
+                         [](const auto& info) { return info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
 
 }  // namespace
 }  // namespace busflash

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reader_Case{"OverlongNoiseIsDropped",
                     {std::string(5000, 'T'), "\rT020559FF83433323138373635\r"},
                     {Reply(kData)}}),
-    [](const auto& case_info) { return case_info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
 TEST(SlcanReader, ClearForgetsHalfALineAndWaitingFrames) {
   Slcan_Reader reader;

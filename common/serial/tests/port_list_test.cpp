@@ -43,11 +43,11 @@ class PortList : public testing::Test {
   static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
 
   struct Port_Spec {
-    std::string name;
+    std::string name = {};
     int usb_levels = 0;  // folders between the tty's device and the USB device (ttyUSB: 2, ttyACM: 1)
-    std::string manufacturer;
-    std::string product;
-    std::string type;  // the ttyS "type" attribute
+    std::string manufacturer = {};
+    std::string product = {};
+    std::string type = {};  // the ttyS "type" attribute
     bool driver = true;
     bool node = true;
   };

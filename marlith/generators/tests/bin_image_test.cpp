@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    1000000, 10, 0},
                       Par_Gen_Case{"mapping_true", "<PROFIBUS_GDS_CAN_Mapping>true</PROFIBUS_GDS_CAN_Mapping>",
                                    1000000, 10, 0}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Bin_Image_Test, MissingAndOddAttributesFollowTheFieldRules) {
   Receive("<row COBID=\"0x100000123\" CAN_Type=\" 2.0B (29 bits) \" SWAP=\"300\" TimeOut=\"4294967297\"/>"

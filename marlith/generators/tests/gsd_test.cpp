@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden_Case{"no_frames.gsd", "1", {}, {}},
                       Golden_Case{"mapping_true_module_10_and_above.gsd", "1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
                                   {64, 12}}),
-    [](const auto& case_info) {
-      std::string name = case_info.param.golden;
+    [](const auto& info) {
+      std::string name = info.param.golden;
       return name.substr(0, name.find('.'));
     });
 
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gsd_Bad_Dim,
                                            Bad_Dim_Case{"zero", "<row Dim=\"0\"/>"},
                                            Bad_Dim_Case{"sixty_five", "<row Dim=\"65\"/>"},
                                            Bad_Dim_Case{"trailing_blank", "<row Dim=\"8 \"/>"}),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gsd_Test, SixtyFourAndHexDimsAreAccepted) {
   Mapping("1");
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gsd_Name,
                                            Name_Case{"x.gsd.gsd", "x.gsd.gsd.gsd"}, Name_Case{"x.gs", "x.gs.gsd"},
                                            Name_Case{"/home/u/out.gsd/plant.gsd", "/home/u/out.gsd/plant.gsd"},
                                            Name_Case{"/home/u/out.gsd/plant", "/home/u/out.gsd/plant.gsd"}),
-                         [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace marlith

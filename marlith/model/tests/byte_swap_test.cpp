@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Swap_Roles,
                                            Roles_Case{0xAA, {S, E, S, E, S, E, S, E}},
                                            Roles_Case{0xFE, {S, W, W, W, W, W, W, E}},
                                            Roles_Case{0x02, {N, N, N, N, N, N, S, E}}),
-                         [](const auto& case_info) { return Swap_Value_Text(case_info.param.code); });
+                         [](const auto& info) { return Swap_Value_Text(info.param.code); });
 
 TEST(Swap_Marks, ButtonsChangeOnlyTheirOwnBit) {
   EXPECT_EQ(Set_Byte_Mark(0x80, 2, true), 0xC0);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Create_Swap_Applies_Test,
                                            Applies_Case{1, "-1", "x", "8", false},
                                            Applies_Case{1, "1", "x", "a", false},
                                            Applies_Case{1, "0", "x", "0", true}),
-                         [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace marlith

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Station_Address,
                                            Address_Case{"126", false}, Address_Case{"", false},
                                            Address_Case{"ab", false}, Address_Case{"10 ", false},
                                            Address_Case{"-1", false}),
-                         [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Can_Baudrate, CodesOutsideTheListMeanTheFastestRateAndNoEntry) {
   const std::uint32_t rates[] = {10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000, 1000000};
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Read_Case{"declaration_and_comment_first",
                   "<?xml version=\"1.0\"?><!-- tool --><Par_Gen><CAN_BAUDRATE>4</CAN_BAUDRATE></Par_Gen>", 4, "10",
                   false}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Par_Gen_File, MalformedFileIsAnErrorNamingTheFile) {
   for (const char* document : {"<Par_Gen><CAN_BAUDRATE>7</Par_Gen>", "<!-- no root -->", ""}) {

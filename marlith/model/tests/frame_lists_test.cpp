@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Receive_Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""),
                            "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
         Receive_Check_Case{"blank_cobid_ends_list", Rx("  ", ""), nullptr}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Transmit_Check_Case {
   const char* name;
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Transmit_Check_Case{"dim_word", Tx("1", k29, "N", "", "x"), "Error row 1!! Dimension must be between 1 and 8"},
         Transmit_Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"),
                             "Error row 1!! SWAP must be between 0 and 255"}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame_Check, FaultNamesItsRowAndRowsBelowABlankCobidAreNotChecked) {
   Receive_List list{};
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         Dropped_Case{"only_check_boxes_below", {Tx("1", k11, "N", ""), Transmit_Frame{"", "", "", "", "Y", "Y", "", ""}},
                      false}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame_Table, ConvertsBothWaysWithHeadersAndRowNumbers) {
   Transmit_List list{};

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Paste_Case{"only_check_boxes", true, 8, {{5, "Y"}, {6, "N"}}, Paste_Outcome::Paste, -1},
         Paste_Case{"only_blanks", true, 8, {{1, "  "}, {8, "\t"}}, Paste_Outcome::Paste, -1},
         Paste_Case{"only_mnemonic", true, 8, {{8, "pump"}}, Paste_Outcome::Ask_Overwrite, 1500}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Paste_Row, CopyOfABlankRowBlanksTheTargetCheckBoxesIncluded) {
   Cell_Table table = Full_Table();
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Enter_Next_Cell_Test,
                                            Enter_Case{{3, 3}, 'a', true, {3, 3}, false},
                                            Enter_Case{{0, 3}, 13, true, {0, 3}, true},
                                            Enter_Case{{3, 0}, 13, true, {3, 0}, true}),
-                         [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Auto_Size_Column, OnlyOnTheHeaderWithTheSettingOn) {
   EXPECT_TRUE(Auto_Size_Column_Applies(true, 0));

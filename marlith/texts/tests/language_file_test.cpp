@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions count characters: the two-byte letter before "=" is the one
         // character left out, not half of it.
         Line_Case{"NonAsciiBeforeEquals", "STR12\xC3\xA9=x", 12, "x"}),
-    [](const ::testing::TestParamInfo<Line_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Line_Case>& info) { return std::string(info.param.name); });
 
 std::string Utf16(std::u16string_view text, bool big_endian) {
   std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Create_Case{"Dot", ".", 106}, Create_Case{"DotDot", "..", 106},
                       Create_Case{"FileOfThatName", "AFile", 105},
                       Create_Case{"TooLong", std::string(300, 'n'), 105}),
-    [](const ::testing::TestParamInfo<Create_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Create_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Configurations, ListingKeepsFoldersOnlySortedWithoutCase) {
   for (const char* name : {"beta", "Alpha", "gamma", "alpha", "Beta2"}) {

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Value_Case{"TextKeptUnchanged",
                    "<Conf_Settings><lastproj><projectname> My Conf </projectname></lastproj></Conf_Settings>",
                    " My Conf ", "192.168.2.205", "English", false, false, false, false}),
-    [](const ::testing::TestParamInfo<Value_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Value_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, RewriteKeepsOnlyTheKnownElements) {
   Workspace_State state = Read_From(

@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome_Case{"max_tries_exhausted", {"--drop-reply", "write:4", "--drop-count", "0"}, {"FW", "FR", "PW", "PR"},
                      false, 7, "INIT: OK | FIRMWARE: Error | PROJECT: Waiting...", true, false, true,
                      "FAULT: reply to write #6 dropped"}),
-    [](const ::testing::TestParamInfo<Outcome_Case>& case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Outcome_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(End_To_End_Test, No_Converter_At_The_Given_Rate) {
   const Cli_Run run = Run({"--absent"}, "8", Codes("FW", "FR", "PW", "PR"));

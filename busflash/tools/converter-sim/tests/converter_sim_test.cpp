@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad_Line{"FrameLengthNot08", "SEND_PACKET=220559FF424F4F54424F4F5407\r\n"},
                     Bad_Line{"MapWithWrongByte", "MAPPA11=" + std::string(510, '0') + "01\r\n"},
                     Bad_Line{"OverlongLine", std::string(700, 'A') + "\r\n"}),
-    [](const testing::TestParamInfo<Bad_Line>& case_info) { return case_info.param.name; });
+    [](const testing::TestParamInfo<Bad_Line>& info) { return info.param.name; });
 
 TEST_F(Sim, RateOutsideTheUpdatersListIsReportedButSet) {
   Start();
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               up::Text_Line(0x22055008, "03004000") +
                                               up::Text_Line(0x220559FE, "0E000000")},
         Bad_Message{"ForeignIdentifier", up::Data_Line(0x22055004, "3030303030303030")}),
-    [](const testing::TestParamInfo<Bad_Message>& case_info) { return case_info.param.name; });
+    [](const testing::TestParamInfo<Bad_Message>& info) { return info.param.name; });
 
 TEST_F(Sim, NewRequestWithoutEndFrameIsReportedAndTheNewOneServed) {
   Enter_Boot_Loader();
