@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "marlith/texts/file_names.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 namespace {
@@ -17,13 +18,13 @@ bool Has_Forbidden_Character(const std::string& name) {
 }  // namespace
 
 std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name) {
-  if (name.empty()) return kTextNameEmpty;
-  if (Has_Forbidden_Character(name)) return kTextNameInvalid;
+  if (name.empty()) return text::kNameEmpty;
+  if (Has_Forbidden_Character(name)) return text::kNameInvalid;
   const std::filesystem::path folder = state.Dir_Projects / name;
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return kTextNameExists;
+  if (std::filesystem::is_directory(folder, ec)) return text::kNameExists;
   const bool created = std::filesystem::create_directory(folder, ec);
-  if (ec || !created) return kTextNameInvalid;
+  if (ec || !created) return text::kNameInvalid;
   // A missing "bin" folder is not reported: writing the image fails later
   // with its own message.
   std::filesystem::create_directories(folder / "bin", ec);

@@ -11,7 +11,7 @@ namespace marlith::ui {
 Version_Check::Version_Check(QUrl url, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent), url_(std::move(url)), timeout_(timeout) {}
 
-void Version_Check::Check_Version(QObject* receiver, std::function<void(bool newer)> done) {
+void Version_Check::Check_Version(QObject* receiver, std::function<void(Version_Answer)> done) {
   QNetworkRequest request(url_);
   request.setRawHeader("Accept", QByteArray(kVersionAcceptHeader.data(), kVersionAcceptHeader.size()));
   request.setRawHeader("User-Agent", QByteArray(kVersionUserAgent.data(), kVersionUserAgent.size()));
@@ -37,11 +37,11 @@ void Version_Check::Check_Version(QObject* receiver, std::function<void(bool new
   connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
   connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    std::string answer;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-      answer = reply->readAll().toStdString();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+      done(Version_Answer::No_Answer);
+      return;
     }
-    done(Is_Newer_Version(answer));
+    done(Is_Newer_Version(reply->readAll().toStdString()) ? Version_Answer::Newer : Version_Answer::Not_Newer);
   });
 }
 
