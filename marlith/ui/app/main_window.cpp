@@ -23,7 +23,7 @@
 #include "marlith/ui/app/clickable_label.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/editors/frame_table_window.h"
@@ -201,7 +201,7 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_ = new Clickable_Label(this);
   L_Velmora_->setObjectName(QStringLiteral("L_Velmora"));
   L_Velmora_->Set_Link_Style(true);
-  L_Velmora_->setText(QString::fromLatin1(product::kWebHost.data(), static_cast<qsizetype>(product::kWebHost.size())));
+  L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   auto* steps = new QGridLayout;
@@ -265,18 +265,18 @@ void TFMarlithFirmWare::Set_Lang() {
   Btn_PROFIBUS_GSD_->setToolTip(Hint_Of(texts, 82));
   Btn_CreateBin_->setText(Text_Of(texts, 17));
   Btn_CreateBin_->setToolTip(Hint_Of(texts, 26));
-  LL_Update_->setText(Text_Of(texts, 19));
+  LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   Set_Name_Conf();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
   const Text_Table& texts = context_.texts;
   if (Is_Active(context_.state)) {
-    L_Name_Conf_->setText(Text_Of(texts, 11));
+    L_Name_Conf_->setText(Text_Of(texts, text::kOpenedConfiguration));
     L_Name_Conf_L2_->setText(To_Q(context_.state.Name_Project));
   } else {
-    L_Name_Conf_->setText(Text_Of(texts, 9));
-    L_Name_Conf_L2_->setText(Text_Of(texts, 10));
+    L_Name_Conf_->setText(Text_Of(texts, text::kNoConfiguration));
+    L_Name_Conf_L2_->setText(Text_Of(texts, text::kNoConfigurationHint));
   }
 }
 
@@ -312,7 +312,7 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
       Timer_Update_.start();
     }
   } else if (!Is_Active(context_.state)) {
-    context_.messages.Error(this, Text_Of(context_.texts, 18));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kProjectNotValid));
   } else if (button == Btn_Prm_Gen_) {
     par_gen_->exec();
   } else if (button == Btn_CAN_Rec_Frame_) {
@@ -347,7 +347,7 @@ void TFMarlithFirmWare::Create_GSD() {
     return;
   }
   if (!loaded.value()) {
-    context_.messages.Error(this, Text_Of(context_.texts, 1504));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNeedsParameters));
     return;
   }
   const QString chosen =
@@ -356,7 +356,7 @@ void TFMarlithFirmWare::Create_GSD() {
   if (chosen.isEmpty()) return;
   const std::filesystem::path file = GSD_File_Name(From_Q(chosen));
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, 1503))) return;
+  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) return;
   if (const common::Status written = Write_GSD(file, layout); !written) {
     context_.messages.Error(this, To_Q(written.error().message));
   }
@@ -367,7 +367,7 @@ void TFMarlithFirmWare::Update_Device() {
   // Without saved communication parameters the image would carry PROFIBUS
   // address 0, which no master can reach.
   if (!File_Exists(state.File_ParGen)) {
-    context_.messages.Error(this, Text_Of(context_.texts, 83));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kImageNeedsParameters));
     return;
   }
   const common::Result<Bin_Image> image =
@@ -380,7 +380,6 @@ void TFMarlithFirmWare::Update_Device() {
     context_.messages.Error(this, To_Q(saved.error().message));
     return;
   }
-  boot_->Form_Type = kFormUsbToCan;
   boot_->exec();
 }
 
@@ -414,10 +413,12 @@ bool TFMarlithFirmWare::Update_Timer_Allowed() const {
 void TFMarlithFirmWare::Timer_UpdateTimer() {
   Timer_Update_.stop();
   check_in_flight_ = true;
-  version_check_->Check_Version(this, [this](bool newer) {
+  version_check_->Check_Version(this, [this](Version_Answer answer) {
     check_in_flight_ = false;
-    LL_Update_->setText(Text_Of(context_.texts, 19));
-    newer_version_ = newer;
+    LL_Update_->setText(Text_Of(context_.texts, text::kNewVersionLink));
+    // A check that got no answer leaves the link hidden, as one that found
+    // nothing newer.
+    newer_version_ = answer == Version_Answer::Newer;
     Show_Title_Notes();
     Timer_Update_.setInterval(kVersionCheckInterval);
     // The options may have switched the check off while it ran.

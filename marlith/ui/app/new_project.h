@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 
 class QLineEdit;
 class QPushButton;

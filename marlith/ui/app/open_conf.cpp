@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/icons.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 
 namespace marlith::ui {

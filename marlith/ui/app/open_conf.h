@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 
 class QListWidget;
 class QPushButton;
