@@ -29,4 +29,11 @@ QString Text_Of(const Text_Table& texts, int index);
 // language file puts something that looks like markup into it.
 QString Hint_Of(const Text_Table& texts, int index);
 
+// A control's caption and its hint from the text table.
+template <typename Control>
+void Caption_And_Hint(Control* control, const Text_Table& texts, int caption, int hint) {
+  control->setText(Text_Of(texts, caption));
+  control->setToolTip(Hint_Of(texts, hint));
+}
+
 }  // namespace marlith::ui

@@ -130,12 +130,9 @@ void TFBoot::Set_Lang() {
   for (const int index : kUpdateOptionTexts) CB_Update_Options_->addItem(Text_Of(texts, index));
   CB_Update_Options_->setCurrentIndex(0);
   CB_Update_Options_->setToolTip(Hint_Of(texts, 1632));
-  CB_Update_Option_Read_Back_->setText(Text_Of(texts, 1618));
-  CB_Update_Option_Read_Back_->setToolTip(Hint_Of(texts, 1633));
-  Btn_Cancel_->setText(Text_Of(texts, 1619));
-  Btn_Cancel_->setToolTip(Hint_Of(texts, 1634));
-  Btn_Update_->setText(Text_Of(texts, 1620));
-  Btn_Update_->setToolTip(Hint_Of(texts, 1635));
+  Caption_And_Hint(CB_Update_Option_Read_Back_, texts, 1618, 1633);
+  Caption_And_Hint(Btn_Cancel_, texts, 1619, 1634);
+  Caption_And_Hint(Btn_Update_, texts, 1620, 1635);
 }
 
 void TFBoot::FormShow() {

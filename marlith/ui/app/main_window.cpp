@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <system_error>
@@ -23,11 +22,11 @@
 #include "marlith/ui/app/clickable_label.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
-#include "marlith/ui/window_texts.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/ui/editors/par_gen_window.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 #include "marlith/workspace/product.h"
 
@@ -251,20 +250,13 @@ void TFMarlithFirmWare::Set_Lang() {
   Btn_Info_->setToolTip(Hint_Of(texts, 12));
   Btn_Opz_->setToolTip(Hint_Of(texts, 13));
   Btn_Close_->setToolTip(Hint_Of(texts, 14));
-  Btn_New_->setText(Text_Of(texts, 15));
-  Btn_New_->setToolTip(Hint_Of(texts, 22));
-  Btn_Open_->setText(Text_Of(texts, 16));
-  Btn_Open_->setToolTip(Hint_Of(texts, 23));
-  Btn_Prm_Gen_->setText(Text_Of(texts, 20));
-  Btn_Prm_Gen_->setToolTip(Hint_Of(texts, 24));
-  Btn_CAN_Rec_Frame_->setText(Text_Of(texts, 33));
-  Btn_CAN_Rec_Frame_->setToolTip(Hint_Of(texts, 34));
-  Btn_CAN_Send_Frame_->setText(Text_Of(texts, 35));
-  Btn_CAN_Send_Frame_->setToolTip(Hint_Of(texts, 36));
-  Btn_PROFIBUS_GSD_->setText(Text_Of(texts, 81));
-  Btn_PROFIBUS_GSD_->setToolTip(Hint_Of(texts, 82));
-  Btn_CreateBin_->setText(Text_Of(texts, 17));
-  Btn_CreateBin_->setToolTip(Hint_Of(texts, 26));
+  Caption_And_Hint(Btn_New_, texts, 15, 22);
+  Caption_And_Hint(Btn_Open_, texts, 16, 23);
+  Caption_And_Hint(Btn_Prm_Gen_, texts, 20, 24);
+  Caption_And_Hint(Btn_CAN_Rec_Frame_, texts, 33, 34);
+  Caption_And_Hint(Btn_CAN_Send_Frame_, texts, 35, 36);
+  Caption_And_Hint(Btn_PROFIBUS_GSD_, texts, 81, 82);
+  Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   Set_Name_Conf();
 }
@@ -442,7 +434,7 @@ void TFMarlithFirmWare::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* shown_on = screen()) move(shown_on->availableGeometry().center() - rect().center());
+  common::ui::Centre_On_Screen(*this);
 }
 
 }  // namespace marlith::ui

@@ -33,11 +33,11 @@ class TFOpenConf : public QDialog {
  private:
   App_Context context_;
   Title_Panel title_;
-  QLabel* Label1_ = nullptr;
+  QLabel* Label1_ = nullptr;  // the prompt above the list
   QListWidget* ListBox1_ = nullptr;
   QPushButton* Btn_OK_ = nullptr;
   QPushButton* Btn_Cancel_ = nullptr;
-  std::vector<std::string> SL_;
+  std::vector<std::string> SL_;  // the configurations listed, in list order
   std::string Name_Conf_;
 };
 

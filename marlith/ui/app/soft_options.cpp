@@ -13,8 +13,8 @@
 #include "common/ui/icons.h"
 #include "marlith/options/language_list.h"
 #include "marlith/ui/app/clickable_label.h"
-#include "marlith/ui/window_texts.h"
 #include "marlith/ui/app/version_check.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/product.h"
 
 namespace marlith::ui {

@@ -187,8 +187,8 @@ void Frame_Table_Window::Set_Lang() {
   const std::array<QPushButton*, 7> buttons{Btn_OK,      Btn_Cancel,   Btn_DelRow,    Btn_InsRow,
                                             Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    buttons[i]->setText(Text_Of(texts_, first + kButtonCaptionText + static_cast<int>(i)));
-    buttons[i]->setToolTip(Hint_Of(texts_, first + kButtonHintText + static_cast<int>(i)));
+    const int offset = static_cast<int>(i);
+    Caption_And_Hint(buttons[i], texts_, first + kButtonCaptionText + offset, first + kButtonHintText + offset);
   }
   hints_.clear();
   for (std::size_t column = 0; column < kind_.columns.size(); ++column) {

@@ -120,18 +120,15 @@ void TFParGen::Build_Controls() {
 void TFParGen::Set_Lang() {
   setWindowTitle(Text_Of(texts_, 400));
   L_SW_Desc->setText(Text_Of(texts_, 401));
-  Btn_OK->setText(Text_Of(texts_, 402));
-  Btn_OK->setToolTip(Hint_Of(texts_, 404));
-  Btn_Cancel->setText(Text_Of(texts_, 403));
-  Btn_Cancel->setToolTip(Hint_Of(texts_, 405));
+  Caption_And_Hint(Btn_OK, texts_, 402, 404);
+  Caption_And_Hint(Btn_Cancel, texts_, 403, 405);
   L_CAN_Baudrate->setText(Text_Of(texts_, 407));
   CB_CAN_Baudrate->setToolTip(Hint_Of(texts_, 408));
   L_PROFIBUS_IDDevice->setText(Text_Of(texts_, 410));
   E_PROFIBUS_IDDevice->setToolTip(Hint_Of(texts_, 411));
   L_PROFIBUS_Baudrate->setText(Text_Of(texts_, 412));
   CB_PROFIBUS_Baudrate->setToolTip(Hint_Of(texts_, 413));
-  CB_PROFIBUS_CAN_Mapping->setText(Text_Of(texts_, 414));
-  CB_PROFIBUS_CAN_Mapping->setToolTip(Hint_Of(texts_, 415));
+  Caption_And_Hint(CB_PROFIBUS_CAN_Mapping, texts_, 414, 415);
 }
 
 void TFParGen::setVisible(bool visible) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/testing/temp_folder.h"
 #include "marlith/update/update_command.h"
 
@@ -69,11 +71,28 @@ TEST_F(Updater_Command_Test, UnknownOptionAsksForNothingWithoutShifting) {
   EXPECT_EQ(command.arguments[6], "/home/u/My Tools/MASTER/sim52830.sim");
 }
 
-TEST(Update_Baud_Rates, IndexIsThePositionInTheList) {
-  EXPECT_EQ(kUpdateBaudRates[0], "Search Baudrate");
-  EXPECT_EQ(kUpdateBaudRates[7], "125000");
-  EXPECT_EQ(kUpdateBaudRates[11], "1000000");
+// The entry the user picks in the bit-rate list reaches the updater as its
+// position in the list.
+struct Bit_Rate_Case {
+  const char* entry;
+  const char* argument;
+};
+
+class Update_Bit_Rate : public ::testing::TestWithParam<Bit_Rate_Case> {};
+
+TEST_P(Update_Bit_Rate, EntryTravelsAsItsIndex) {
+  const auto entry = std::find(kUpdateBaudRates.begin(), kUpdateBaudRates.end(), GetParam().entry);
+  ASSERT_NE(entry, kUpdateBaudRates.end());
+  Workspace_State state;
+  const Updater_Command command =
+      Build_Updater_Command(state, "COM3", static_cast<int>(entry - kUpdateBaudRates.begin()), 0, true);
+  EXPECT_EQ(command.arguments[1], GetParam().argument);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Update_Bit_Rate,
+                         ::testing::Values(Bit_Rate_Case{"Search Baudrate", "0"}, Bit_Rate_Case{"5000", "1"},
+                                           Bit_Rate_Case{"125000", "7"}, Bit_Rate_Case{"1000000", "11"}),
+                         [](const auto& info) { return std::string(info.param.argument); });
 
 // The configurator asks before an update whose firmware image is not there;
 // only the options that write firmware look for it.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "marlith/generators/gsd.h"
 
 extern char** environ;
 
@@ -83,15 +82,11 @@ TEST_F(Cli, ImageOfAFullConfigurationMatchesTheGoldenImage) {
   EXPECT_TRUE(bytes == Read(kGeneratorData / "full_configuration_bank1.bin"));
 }
 
-TEST_F(Cli, GsdIsWrittenUnderTheExactName) {
-  const fs::path dir = kFixtures / "valid";
+TEST_F(Cli, GsdMatchesTheGoldenFileUnderTheExactName) {
+  const fs::path dir = kGeneratorData / "mapping_true_8_4_2";
   const Run_Result r = Run({"gsd", "-o", (work_ / "device.txt").string(), dir.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  marlith::GSD_Layout layout;
-  const auto loaded = marlith::Load_GSD_Modules(dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml",
-                                                dir / "CAN_Send_Frames.xml", layout);
-  ASSERT_TRUE(loaded.ok() && *loaded);
-  EXPECT_EQ(Read(work_ / "device.txt"), marlith::Render_GSD(layout));
+  EXPECT_TRUE(Read(work_ / "device.txt") == Read(kGeneratorData / "mapping_true_8_4_2.gsd"));
   EXPECT_FALSE(fs::exists(work_ / "device.txt.gsd"));
 }
 
