@@ -35,6 +35,34 @@ function(suite_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" LABELS ${name})
 endfunction()
 
+# suite_add_layer(name SOURCES ... [DEPENDS ...] [QT]): the static library of
+# one layer, built from its folder, with the folder's tests/ when tests are
+# built. DEPENDS are public: a layer's headers name the layers below it. QT
+# runs moc on the layer's windows.
+function(suite_add_layer name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE suite_options)
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  if(SUITE_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endfunction()
+
+# suite_add_qtest(name SOURCES ... LIBS ...): a window test with Qt Test, run
+# on the offscreen platform.
+function(suite_add_qtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test suite_options)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
 # suite_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target with
 # SUITE_FUZZ and clang. Without it, and with the tests on, the same entry
 # point is built with a small replay main, and each seed corpus of the

@@ -1,7 +1,5 @@
 #include "busflash/ui/main_window.h"
 
-#include "common/ui/port_field.h"
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,13 +11,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <array>
 #include <system_error>
 
 #include "common/ui/icons.h"
+#include "common/ui/port_field.h"
+#include "common/ui/qt_text.h"
+#include "common/ui/window_parts.h"
 #include "common/updater_contract.h"
 
 namespace busflash::ui {
@@ -33,17 +32,14 @@ constexpr int kProgressPeriodMs = 500;
 constexpr const char* kDefaultProjectBitRate = "250000";
 constexpr const char* kSearchingText = "Searching...";
 
-QString To_Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string From_Q(const QString& text) { return text.toUtf8().toStdString(); }
+using common::ui::From_Q;
+using common::ui::Plain_Tool_Tip;
+using common::ui::To_Q;
 
 // Every label shows its text as it is: port names and file names are no markup.
 QLabel* Make_Label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = common::ui::Named_Label(parent, name);
+  label->setText(text);
   return label;
 }
 
@@ -52,7 +48,7 @@ QPushButton* Make_Button(QWidget* parent, const char* name, const char* caption,
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setObjectName(QLatin1String(name));
   button->setIcon(common::ui::Theme_Icon(theme_icon, picture));
-  button->setAutoDefault(false);
+  common::ui::No_Default_Button(button);
   return button;
 }
 
@@ -79,10 +75,7 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
       services_(std::move(services)) {
   setObjectName(QStringLiteral("TFMain"));
   setWindowTitle(QString::fromLatin1(kTitle));
-  QFont font;
-  font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-  font.setPointSize(8);
-  setFont(font);
+  common::ui::Use_Verdana_8(*this);
 
   T_Avvio_Auto.setObjectName(QStringLiteral("T_Avvio_Auto"));
   T_Avvio_Auto.setInterval(kTimerStartDelayMs);
@@ -351,14 +344,6 @@ void TFMain::Apply_Outer_Size() {
   if (!Panel_Auto_->isHidden() && !P_Manual_->isHidden()) Panel_Auto_->setGeometry(0, 0, client.width(), kAutoClientHeight);
 }
 
-void TFMain::Centre_On_Screen() {
-  const QScreen* screen = this->screen();
-  if (screen == nullptr) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
-}
-
 bool TFMain::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show: {
@@ -366,7 +351,7 @@ bool TFMain::event(QEvent* event) {
       Apply_Outer_Size();
       if (!property("centred").toBool()) {
         setProperty("centred", true);
-        Centre_On_Screen();
+        common::ui::Centre_On_Screen(*this);
       }
       return true;
     }
@@ -395,7 +380,7 @@ void TFMain::Btn_ConnectClick() {
       common::ui::Chosen_Port(*CB_COMPort_List_), services_.factories, Channel_Setup{nullptr, services_.timing.link});
   if (!channel) {
     LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-    LStatusCOMPort_->setToolTip(Qt::convertFromPlainText(To_Q(channel.error().message)));
+    LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(channel.error().message)));
     return;
   }
   worker_ = std::make_unique<TUSB_CAN>(std::move(*channel));
@@ -410,7 +395,7 @@ void TFMain::Btn_ConnectClick() {
               Port_Connected = true;
             } else {
               LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-              if (worker_) LStatusCOMPort_->setToolTip(Qt::convertFromPlainText(To_Q(worker_->Open_Error().message)));
+              if (worker_) LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(worker_->Open_Error().message)));
             }
           });
 }

@@ -129,7 +129,6 @@ class TFMain : public QWidget {
   // The window's outer size including the frame that the desktop adds.
   void Set_Outer_Size(int width, int height);
   void Apply_Outer_Size();
-  void Centre_On_Screen();
 
   // Starts `work` off the window's thread; `done` runs on it afterwards,
   // unless the operation was stopped.

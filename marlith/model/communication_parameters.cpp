@@ -4,6 +4,7 @@
 
 #include "common/text_to_int.h"
 #include "common/xml_file.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
@@ -52,7 +53,7 @@ common::Result<Communication_Parameters> Read_Communication_Parameters(
 std::optional<std::string> Controllo_Dati(const Communication_Parameters& params,
                                           const Text_Table& texts) {
   const int address = common::Text_To_Int(params.PROFIBUS_ID_Device, -1);
-  if (address < 1 || address > 125) return texts[416];
+  if (address < 1 || address > 125) return texts[text::kStationAddressRange];
   return std::nullopt;
 }
 

@@ -105,10 +105,7 @@ int Row_Fault(const Receive_Frame& frame) {
   return 0;
 }
 
-bool On_Timer_Set(const Transmit_Frame& frame) {
-  const std::string_view text = Trim_Blanks(frame.OnTimer);
-  return text == "Y" || text == "y";
-}
+bool On_Timer_Set(const Transmit_Frame& frame) { return Is_Check_Yes(frame.OnTimer); }
 
 int Row_Fault(const Transmit_Frame& frame) {
   if (const int fault = Common_Row_Fault(frame, kTransmitTexts)) return fault;
@@ -206,6 +203,11 @@ List List_Of(const Cell_Table& table, const std::array<Field<typename List::valu
 }
 
 }  // namespace
+
+bool Is_Check_Yes(std::string_view text) {
+  const std::string_view trimmed = Trim_Blanks(text);
+  return trimmed == "Y" || trimmed == "y";
+}
 
 const std::array<Column_Description, kReceiveColumns> kReceiveColumnDescriptions{{
     {1716, -1, 40, Cell_Editor::None},

@@ -24,6 +24,9 @@ inline constexpr std::string_view kCanType29 = "2.0B (29 bits)";
 inline constexpr std::string_view kCheckYes = "Y";
 inline constexpr std::string_view kCheckNo = "N";
 
+// A check-box cell is ticked when its text, trimmed, is "Y" in either case.
+bool Is_Check_Yes(std::string_view text);
+
 struct Receive_Frame {
   std::string COBID;
   std::string CAN_Type;

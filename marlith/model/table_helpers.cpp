@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "marlith/model/trim.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
@@ -84,9 +85,9 @@ Paste_Outcome Check_Paste_Row(const Cell_Table& table, int row, bool copied,
 
 int Paste_Outcome_Text(Paste_Outcome outcome) {
   switch (outcome) {
-    case Paste_Outcome::Ask_Overwrite: return 1500;
-    case Paste_Outcome::Error_Clipboard: return 1501;
-    case Paste_Outcome::Error_Not_Copied: return 1502;
+    case Paste_Outcome::Ask_Overwrite: return text::kPasteOverwrite;
+    case Paste_Outcome::Error_Clipboard: return text::kPasteInvalidCopy;
+    case Paste_Outcome::Error_Not_Copied: return text::kPasteNothingCopied;
     case Paste_Outcome::Paste: break;
   }
   return -1;

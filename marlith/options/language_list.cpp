@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "marlith/texts/file_names.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 namespace {
@@ -55,11 +56,11 @@ int Turn_Lang_Page(int show_page, int pages, bool forward) {
 }
 
 std::string Lang_Page_Label(const Text_Table& table, int page, int pages) {
-  return table[305] + std::to_string(page) + table[306] + std::to_string(pages);
+  return table[text::kPageWord] + std::to_string(page) + table[text::kPageOf] + std::to_string(pages);
 }
 
 std::string Selected_Lang_Label(const Text_Table& table, const std::string& language_in_use) {
-  return table[304] + language_in_use;
+  return table[text::kSelectedLanguage] + language_in_use;
 }
 
 std::string Lang_At_Slot(const std::vector<std::string>& sl_languages, int show_page, int slot) {
@@ -77,7 +78,8 @@ std::filesystem::path Flag_Picture(const std::filesystem::path& dir_language, co
 }
 
 std::string Language_Change_Question(const Text_Table& table, const std::string& from, const std::string& to) {
-  return table[316] + from + table[317] + to + table[318];
+  return table[text::kLanguageQuestionStart] + from + table[text::kLanguageQuestionMiddle] + to +
+         table[text::kLanguageQuestionEnd];
 }
 
 }  // namespace marlith

@@ -24,6 +24,11 @@ std::string Version_Request_Url(std::string_view sw_code);
 // and 5 read as a decimal number; -1 for no version.
 int Conv_Version(std::string_view ver_str);
 
+// What a version check found out. No_Answer: the service could not be
+// asked or did not answer (no connection, a time-out, an error status, a
+// redirection); the user is told so rather than that no update exists.
+enum class Version_Answer { Newer, Not_Newer, No_Answer };
+
 // True when the reply names a newer version than this program's. An empty
 // reply (a failed request) is never newer.
 bool Is_Newer_Version(std::string_view reply);

@@ -21,7 +21,6 @@ class Text_Table {
 
   // The text at `index`; a single blank for an index outside 0..1999.
   const std::string& operator[](int index) const;
-  const std::string& Text(int index) const { return (*this)[index]; }
   void Set(int index, std::string text);
 
   // Empties the table and fills it with the built-in texts.

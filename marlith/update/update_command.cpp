@@ -1,5 +1,7 @@
 #include "marlith/update/update_command.h"
 
+#include <system_error>
+
 namespace marlith {
 
 namespace {
@@ -38,11 +40,23 @@ std::string Update_Options(std::string line, int option, bool read_back) {
   return line;
 }
 
+std::filesystem::path Firmware_File(const Workspace_State& state) { return state.Dir_Master / kFirmwareImageName; }
+
+std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State& state, int option) {
+  if (Update_Option_Codes(option, false)[0] != kFirmwareWrite) return std::nullopt;
+  std::filesystem::path firmware = Firmware_File(state);
+  std::error_code error;
+  // Whatever the updater could not read as the image (a folder, a broken
+  // link) counts as missing too.
+  if (std::filesystem::is_regular_file(firmware, error)) return std::nullopt;
+  return firmware;
+}
+
 Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index,
                                       int option, bool read_back) {
   Updater_Command command;
   command.program = state.executable_folder / common::updater::kProgram;
-  const std::string firmware = (state.Dir_Master / kFirmwareImageName).string();
+  const std::string firmware = Firmware_File(state).string();
   const std::string image = (state.Path_Project / kImageRelativePath).string();
   const std::string index = std::to_string(baud_index);
 

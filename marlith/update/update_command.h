@@ -4,6 +4,7 @@
 // exists only to be shown.
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ struct Updater_Command {
   // The single-line form with quoted paths, for showing only.
   std::string display_line;
 };
+
+// The firmware image the update sends, in the workspace's MASTER folder.
+std::filesystem::path Firmware_File(const Workspace_State& state);
+
+// The firmware image, when `option` writes firmware and the image is not
+// there: the updater would otherwise search the converter for minutes before
+// saying so. Nothing for an option without firmware or an image in place.
+std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State& state, int option);
 
 Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port,
                                       int baud_index, int option, bool read_back);

@@ -4,18 +4,19 @@
 #include <system_error>
 
 #include "marlith/texts/file_names.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name) {
-  if (name.empty()) return kTextNameEmpty;
+  if (name.empty()) return text::kNameEmpty;
   // "." and ".." name folders that exist: they are refused as such below.
   const bool dots = name == "." || name == "..";
-  if (!dots && !Is_Plain_Folder_Name(name)) return kTextNameInvalid;
+  if (!dots && !Is_Plain_Folder_Name(name)) return text::kNameInvalid;
   const std::filesystem::path folder = state.Dir_Projects / name;
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return kTextNameExists;
+  if (std::filesystem::is_directory(folder, ec)) return text::kNameExists;
   const bool created = std::filesystem::create_directory(folder, ec);
-  if (ec || !created) return kTextNameInvalid;
+  if (ec || !created) return text::kNameInvalid;
   // A missing "bin" folder is not reported: writing the image fails later
   // with its own message.
   std::filesystem::create_directories(folder / "bin", ec);

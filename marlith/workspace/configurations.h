@@ -10,16 +10,11 @@
 
 namespace marlith {
 
-// Text indices of the New dialog's messages.
-inline constexpr int kTextNameInvalid = 105;
-inline constexpr int kTextNameExists = 106;
-inline constexpr int kTextNameEmpty = 107;
-
 // Creates Dir_Projects / name with its "bin" folder and makes it the active
 // configuration. On failure returns the index of the text to show and
-// changes nothing: 107 empty name; 105 a path separator, a control character
-// or a folder that cannot be created; 106 the folder exists ("." and ".."
-// included).
+// changes nothing: text::kNameEmpty for an empty name; text::kNameInvalid
+// for a path separator, a control character or a folder that cannot be
+// created; text::kNameExists when the folder exists ("." and ".." included).
 [[nodiscard]] std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name);
 
 // The folder names inside dir_projects, sorted without regard to letter case;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "common/testing/temp_folder.h"
@@ -214,6 +218,24 @@ TEST_F(Bin_Image_Test, SaveBinReplacesBank1AndReportsAMissingFolder) {
   const std::string bytes = Read(dir_ / "bin" / "bank1.bin");
   ASSERT_EQ(bytes.size(), kBinImageSize);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), Bytes(image.begin(), image.end()));
+}
+
+// Thirty frames in each list, identifiers in every number form, both frame
+// types, every length from 0 to 8: the image the converter gets, byte for
+// byte, as laid out independently of the compiler.
+TEST(Bin_Image_Golden, FullConfigurationMatchesByteForByte) {
+  const char* root = std::getenv("SUITE_TEST_DATA");
+  const std::filesystem::path data = std::filesystem::path(root != nullptr ? root : ".") / "data";
+  const std::filesystem::path folder = data / "full_configuration";
+  const auto image =
+      Compile_Bin(folder / "ParGen.xml", folder / "CAN_Rec_Frames.xml", folder / "CAN_Send_Frames.xml");
+  ASSERT_TRUE(image.ok()) << image.error().message;
+  std::ifstream golden_file(data / "full_configuration_bank1.bin", std::ios::binary);
+  const Bytes golden((std::istreambuf_iterator<char>(golden_file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(golden.size(), kBinImageSize);
+  for (std::size_t at = 0; at < golden.size(); ++at) {
+    ASSERT_EQ(int((*image)[at]), int(golden[at])) << "first difference at file offset " << at;
+  }
 }
 
 }  // namespace

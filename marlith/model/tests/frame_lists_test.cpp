@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <type_traits>
+#include <variant>
+
 #include "common/testing/temp_folder.h"
 
 namespace marlith {
@@ -31,20 +35,26 @@ Transmit_Frame Tx(const char* cobid, const char* type, const char* on_timer, con
   return Transmit_Frame{cobid, type, dim, swap, "N", on_timer, time, ""};
 }
 
-struct Receive_Check_Case {
+// One row of either list and the first fault its check reports.
+struct Check_Case {
   const char* name;
-  Receive_Frame frame;
+  std::variant<Receive_Frame, Transmit_Frame> frame;
   const char* fault;  // nullptr: the list passes
 };
 
-void PrintTo(const Receive_Check_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Check_Case& c, std::ostream* os) { *os << c.name; }
 
-class Receive_Check : public ::testing::TestWithParam<Receive_Check_Case> {};
+class First_Row_Check : public ::testing::TestWithParam<Check_Case> {};
 
-TEST_P(Receive_Check, FirstRowFault) {
-  Receive_List list{};
-  list[0] = GetParam().frame;
-  const auto fault = Controllo_dati(list, English());
+TEST_P(First_Row_Check, ReportsTheFirstFault) {
+  // The row goes first into an otherwise blank list of its own kind.
+  const auto fault = std::visit(
+      [](const auto& frame) {
+        std::array<std::decay_t<decltype(frame)>, kFrameRows> list{};
+        list[0] = frame;
+        return Controllo_dati(list, English());
+      },
+      GetParam().frame);
   if (GetParam().fault == nullptr) {
     EXPECT_FALSE(fault.has_value()) << *fault;
   } else {
@@ -53,77 +63,56 @@ TEST_P(Receive_Check, FirstRowFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Receive_Check,
+    Receive, First_Row_Check,
     ::testing::Values(
-        Receive_Check_Case{"cobid_2047_11", Rx("2047", k11), nullptr},
-        Receive_Check_Case{"cobid_2048_11", Rx("2048", k11), "Error row 1!! CobID must be between 0 and 2047"},
-        Receive_Check_Case{"cobid_2048_29", Rx("2048", k29), nullptr},
-        Receive_Check_Case{"type_trimmed", Rx("5", " 2.0A (11 bits)\t"), nullptr},
-        Receive_Check_Case{"type_blank", Rx("5", ""), "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Receive_Check_Case{"type_other", Rx("5", "2.0a (11 bits)"),
-                           "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Receive_Check_Case{"type_before_cobid", Rx("99999", ""),
-                           "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Receive_Check_Case{"cobid_max_29", Rx("0x1FFFFFFF", k29), nullptr},
-        Receive_Check_Case{"cobid_over_29", Rx("0x20000000", k29),
-                           "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
-        Receive_Check_Case{"cobid_negative", Rx("-1", k29),
-                           "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
-        Receive_Check_Case{"cobid_word", Rx("abc", k11), "Error row 1!! CobID must be between 0 and 2047"},
-        Receive_Check_Case{"cobid_leading_blank", Rx("  0x10", k11), nullptr},
-        Receive_Check_Case{"cobid_trailing_blank", Rx("16 ", k11), "Error row 1!! CobID must be between 0 and 2047"},
-        Receive_Check_Case{"dim_0", Rx("1", k11, "0"), "Error row 1!! Dimension must be between 1 and 8"},
-        Receive_Check_Case{"dim_9", Rx("1", k11, "9"), "Error row 1!! Dimension must be between 1 and 8"},
-        Receive_Check_Case{"dim_8", Rx("1", k11, "8"), nullptr},
-        Receive_Check_Case{"swap_ff", Rx("1", k11, "8", "0xFF"), nullptr},
-        Receive_Check_Case{"swap_256", Rx("1", k11, "8", "256"), "Error row 1!! SWAP must be between 0 and 255"},
-        Receive_Check_Case{"swap_blank", Rx("1", k11, "8", ""), "Error row 1!! SWAP must be between 0 and 255"},
-        Receive_Check_Case{"timeout_max", Rx("1", k11, "8", "0", "100000000"), nullptr},
-        Receive_Check_Case{"timeout_over", Rx("1", k11, "8", "0", "100000001"),
-                           "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
-        Receive_Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""),
-                           "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
-        Receive_Check_Case{"blank_cobid_ends_list", Rx("  ", ""), nullptr}),
+        Check_Case{"cobid_2047_11", Rx("2047", k11), nullptr},
+        Check_Case{"cobid_2048_11", Rx("2048", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Check_Case{"cobid_2048_29", Rx("2048", k29), nullptr},
+        Check_Case{"type_trimmed", Rx("5", " 2.0A (11 bits)\t"), nullptr},
+        Check_Case{"type_blank", Rx("5", ""), "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Check_Case{"type_other", Rx("5", "2.0a (11 bits)"),
+                   "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Check_Case{"type_before_cobid", Rx("99999", ""),
+                   "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Check_Case{"cobid_max_29", Rx("0x1FFFFFFF", k29), nullptr},
+        Check_Case{"cobid_over_29", Rx("0x20000000", k29),
+                   "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+        Check_Case{"cobid_negative", Rx("-1", k29),
+                   "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+        Check_Case{"cobid_word", Rx("abc", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Check_Case{"cobid_leading_blank", Rx("  0x10", k11), nullptr},
+        Check_Case{"cobid_trailing_blank", Rx("16 ", k11), "Error row 1!! CobID must be between 0 and 2047"},
+        Check_Case{"dim_0", Rx("1", k11, "0"), "Error row 1!! Dimension must be between 1 and 8"},
+        Check_Case{"dim_9", Rx("1", k11, "9"), "Error row 1!! Dimension must be between 1 and 8"},
+        Check_Case{"dim_8", Rx("1", k11, "8"), nullptr},
+        Check_Case{"swap_ff", Rx("1", k11, "8", "0xFF"), nullptr},
+        Check_Case{"swap_256", Rx("1", k11, "8", "256"), "Error row 1!! SWAP must be between 0 and 255"},
+        Check_Case{"swap_blank", Rx("1", k11, "8", ""), "Error row 1!! SWAP must be between 0 and 255"},
+        Check_Case{"timeout_max", Rx("1", k11, "8", "0", "100000000"), nullptr},
+        Check_Case{"timeout_over", Rx("1", k11, "8", "0", "100000001"),
+                   "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
+        Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""),
+                   "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
+        Check_Case{"blank_cobid_ends_list", Rx("  ", ""), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct Transmit_Check_Case {
-  const char* name;
-  Transmit_Frame frame;
-  const char* fault;
-};
-
-void PrintTo(const Transmit_Check_Case& c, std::ostream* os) { *os << c.name; }
-
-class Transmit_Check : public ::testing::TestWithParam<Transmit_Check_Case> {};
-
-TEST_P(Transmit_Check, FirstRowFault) {
-  Transmit_List list{};
-  list[0] = GetParam().frame;
-  const auto fault = Controllo_dati(list, English());
-  if (GetParam().fault == nullptr) {
-    EXPECT_FALSE(fault.has_value()) << *fault;
-  } else {
-    EXPECT_EQ(fault, GetParam().fault);
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Transmit_Check,
+    Transmit, First_Row_Check,
     ::testing::Values(
-        Transmit_Check_Case{"timer_off_blank_time", Tx("1", k11, "N", ""), nullptr},
-        Transmit_Check_Case{"timer_off_huge_time", Tx("1", k11, "N", "100000001"), nullptr},
-        Transmit_Check_Case{"timer_on_blank_time", Tx("1", k11, "Y", ""),
-                            "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
-        Transmit_Check_Case{"timer_lower_y", Tx("1", k11, " y ", ""),
-                            "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
-        Transmit_Check_Case{"timer_on_max", Tx("1", k11, "Y", "100000000"), nullptr},
-        Transmit_Check_Case{"type_blank", Tx("1", "", "N", ""),
-                            "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Transmit_Check_Case{"cobid_over_11", Tx("0x800", k11, "N", ""),
-                            "Error row 1!! CobID must be between 0 and 2047"},
-        Transmit_Check_Case{"dim_word", Tx("1", k29, "N", "", "x"), "Error row 1!! Dimension must be between 1 and 8"},
-        Transmit_Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"),
-                            "Error row 1!! SWAP must be between 0 and 255"}),
+        Check_Case{"timer_off_blank_time", Tx("1", k11, "N", ""), nullptr},
+        Check_Case{"timer_off_huge_time", Tx("1", k11, "N", "100000001"), nullptr},
+        Check_Case{"timer_on_blank_time", Tx("1", k11, "Y", ""),
+                   "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
+        Check_Case{"timer_lower_y", Tx("1", k11, " y ", ""),
+                   "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
+        Check_Case{"timer_on_max", Tx("1", k11, "Y", "100000000"), nullptr},
+        Check_Case{"type_blank", Tx("1", "", "N", ""),
+                   "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Check_Case{"cobid_over_11", Tx("0x800", k11, "N", ""),
+                   "Error row 1!! CobID must be between 0 and 2047"},
+        Check_Case{"dim_word", Tx("1", k29, "N", "", "x"), "Error row 1!! Dimension must be between 1 and 8"},
+        Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"),
+                   "Error row 1!! SWAP must be between 0 and 255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame_Check, FaultNamesItsRowAndRowsBelowABlankCobidAreNotChecked) {

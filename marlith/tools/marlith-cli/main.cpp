@@ -17,6 +17,7 @@
 #include "marlith/model/frame_lists.h"
 #include "marlith/texts/language_check.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/texts/text_ids.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ int Run_Gsd(const std::vector<std::string>& args) {
   if (!loaded.value()) {
     marlith::Text_Table texts;
     texts.Load_Default_Texts();
-    return Fail(texts[1504]);
+    return Fail(texts[marlith::text::kGsdNeedsParameters]);
   }
   if (auto written = marlith::Write_GSD(*parsed->output, layout); !written.ok()) return Fail(written.error().message);
   return kExitOk;

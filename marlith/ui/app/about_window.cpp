@@ -11,7 +11,7 @@
 
 #include "marlith/options/version_check.h"
 #include "marlith/ui/app/clickable_label.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/product.h"
 
 namespace marlith::ui {
@@ -125,10 +125,9 @@ void TFAbout::FormShow() {
   L_Software_->setText(QStringLiteral("Software Marlith "));
   L_SW_Desc_->setText(To_Q(context_.state.SW_Desc));
   L_Code_->setText(QStringLiteral("Software Code : ") + To_Q(context_.state.SW_Code));
-  L_Version_->setText(QStringLiteral("Version :") + QLatin1Char(' ') +
-                      QString::fromLatin1(kProgramVersion.data(), kProgramVersion.size()));
+  L_Version_->setText(QStringLiteral("Version :") + QLatin1Char(' ') + To_Q(kProgramVersion));
   L_Document_->setText(QStringLiteral("Document Code :") + QLatin1Char(' ') + QLatin1String(kDocumentCode));
-  LL_Web_->setText(QString::fromLatin1(product::kWebHost.data(), product::kWebHost.size()));
+  LL_Web_->setText(To_Q(product::kWebHost));
 }
 
 void TFAbout::Logo_Click() { Open_Web_Address(product::Home_Page_Url()); }

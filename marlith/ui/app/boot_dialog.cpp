@@ -11,7 +11,7 @@
 
 #include "common/ui/port_field.h"
 #include "common/ui/icons.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 namespace {
@@ -38,6 +38,7 @@ TFBoot::TFBoot(App_Context context, Port_Lister list_ports, std::function<void(c
       list_ports_(std::move(list_ports)),
       start_program_(std::move(start_program)) {
   setObjectName(QStringLiteral("TFBoot"));
+  common::ui::Use_Verdana_8(*this);
   title_ = Make_Title_Panel(this, kTitleHeight);
 
   P_CAN_ = Strip(this, "P_CAN", kCanHeight);
@@ -56,7 +57,7 @@ TFBoot::TFBoot(App_Context context, Port_Lister list_ports, std::function<void(c
   CB_CAN_Baudrate_ = new QComboBox(P_CAN_);
   CB_CAN_Baudrate_->setObjectName(QStringLiteral("CB_CAN_Baudrate"));
   for (const std::string_view rate : kUpdateBaudRates) {
-    CB_CAN_Baudrate_->addItem(QString::fromLatin1(rate.data(), static_cast<qsizetype>(rate.size())));
+    CB_CAN_Baudrate_->addItem(To_Q(rate));
   }
   CB_CAN_Baudrate_->setCurrentIndex(0);
   auto* can_layout = new QGridLayout(P_CAN_);
@@ -129,12 +130,9 @@ void TFBoot::Set_Lang() {
   for (const int index : kUpdateOptionTexts) CB_Update_Options_->addItem(Text_Of(texts, index));
   CB_Update_Options_->setCurrentIndex(0);
   CB_Update_Options_->setToolTip(Hint_Of(texts, 1632));
-  CB_Update_Option_Read_Back_->setText(Text_Of(texts, 1618));
-  CB_Update_Option_Read_Back_->setToolTip(Hint_Of(texts, 1633));
-  Btn_Cancel_->setText(Text_Of(texts, 1619));
-  Btn_Cancel_->setToolTip(Hint_Of(texts, 1634));
-  Btn_Update_->setText(Text_Of(texts, 1620));
-  Btn_Update_->setToolTip(Hint_Of(texts, 1635));
+  Caption_And_Hint(CB_Update_Option_Read_Back_, texts, 1618, 1633);
+  Caption_And_Hint(Btn_Cancel_, texts, 1619, 1634);
+  Caption_And_Hint(Btn_Update_, texts, 1620, 1635);
 }
 
 void TFBoot::FormShow() {
@@ -155,6 +153,11 @@ void TFBoot::update_CAN_ComPort() {
 void TFBoot::Btn_CAN_COM_ListClick() { update_CAN_ComPort(); }
 
 void TFBoot::Btn_UpdateClick() {
+  if (const auto firmware = Missing_Firmware_File(context_.state, CB_Update_Options_->currentIndex())) {
+    QString question = Text_Of(context_.texts, text::kFirmwareMissingAsk);
+    question.replace(QLatin1String("%s"), Path_Text(*firmware));
+    if (!context_.messages.Ask(this, question)) return;
+  }
   // Without a port the argument stays empty, so the others keep their
   // places and the updater reports the missing port itself.
   const std::string port = common::ui::Chosen_Port(*CB_CAN_COM_Port_);
@@ -167,6 +170,9 @@ void TFBoot::Btn_UpdateClick() {
 void TFBoot::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
+  // Qt places a dialog over its parent; this one opens in the middle of the
+  // screen, at every opening.
+  if (!event->spontaneous()) common::ui::Centre_On_Screen(*this);
 }
 
 }  // namespace marlith::ui

@@ -8,7 +8,7 @@
 
 #include "common/serial/port_list.h"
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/update/update_command.h"
 
 class QCheckBox;
@@ -19,17 +19,12 @@ namespace marlith::ui {
 
 using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
 
-// The USB-to-CAN form, the only form of the dialog in this system.
-inline constexpr int kFormUsbToCan = 3;
-
 class TFBoot : public QDialog {
   Q_OBJECT
 
  public:
   TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
          QWidget* parent);
-
-  int Form_Type = kFormUsbToCan;
 
   // Texts are taken at every showing; a language change reaches the dialog
   // at its next opening.

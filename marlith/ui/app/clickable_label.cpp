@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <system_error>
@@ -23,11 +22,11 @@
 #include "marlith/ui/app/clickable_label.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
-#include "marlith/ui/app/qt_text.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/ui/editors/par_gen_window.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 #include "marlith/workspace/product.h"
 
@@ -201,7 +200,7 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_ = new Clickable_Label(this);
   L_Velmora_->setObjectName(QStringLiteral("L_Velmora"));
   L_Velmora_->Set_Link_Style(true);
-  L_Velmora_->setText(QString::fromLatin1(product::kWebHost.data(), static_cast<qsizetype>(product::kWebHost.size())));
+  L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   auto* steps = new QGridLayout;
@@ -251,32 +250,25 @@ void TFMarlithFirmWare::Set_Lang() {
   Btn_Info_->setToolTip(Hint_Of(texts, 12));
   Btn_Opz_->setToolTip(Hint_Of(texts, 13));
   Btn_Close_->setToolTip(Hint_Of(texts, 14));
-  Btn_New_->setText(Text_Of(texts, 15));
-  Btn_New_->setToolTip(Hint_Of(texts, 22));
-  Btn_Open_->setText(Text_Of(texts, 16));
-  Btn_Open_->setToolTip(Hint_Of(texts, 23));
-  Btn_Prm_Gen_->setText(Text_Of(texts, 20));
-  Btn_Prm_Gen_->setToolTip(Hint_Of(texts, 24));
-  Btn_CAN_Rec_Frame_->setText(Text_Of(texts, 33));
-  Btn_CAN_Rec_Frame_->setToolTip(Hint_Of(texts, 34));
-  Btn_CAN_Send_Frame_->setText(Text_Of(texts, 35));
-  Btn_CAN_Send_Frame_->setToolTip(Hint_Of(texts, 36));
-  Btn_PROFIBUS_GSD_->setText(Text_Of(texts, 81));
-  Btn_PROFIBUS_GSD_->setToolTip(Hint_Of(texts, 82));
-  Btn_CreateBin_->setText(Text_Of(texts, 17));
-  Btn_CreateBin_->setToolTip(Hint_Of(texts, 26));
-  LL_Update_->setText(Text_Of(texts, 19));
+  Caption_And_Hint(Btn_New_, texts, 15, 22);
+  Caption_And_Hint(Btn_Open_, texts, 16, 23);
+  Caption_And_Hint(Btn_Prm_Gen_, texts, 20, 24);
+  Caption_And_Hint(Btn_CAN_Rec_Frame_, texts, 33, 34);
+  Caption_And_Hint(Btn_CAN_Send_Frame_, texts, 35, 36);
+  Caption_And_Hint(Btn_PROFIBUS_GSD_, texts, 81, 82);
+  Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
+  LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   Set_Name_Conf();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
   const Text_Table& texts = context_.texts;
   if (Is_Active(context_.state)) {
-    L_Name_Conf_->setText(Text_Of(texts, 11));
+    L_Name_Conf_->setText(Text_Of(texts, text::kOpenedConfiguration));
     L_Name_Conf_L2_->setText(To_Q(context_.state.Name_Project));
   } else {
-    L_Name_Conf_->setText(Text_Of(texts, 9));
-    L_Name_Conf_L2_->setText(Text_Of(texts, 10));
+    L_Name_Conf_->setText(Text_Of(texts, text::kNoConfiguration));
+    L_Name_Conf_L2_->setText(Text_Of(texts, text::kNoConfigurationHint));
   }
 }
 
@@ -312,7 +304,7 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
       Timer_Update_.start();
     }
   } else if (!Is_Active(context_.state)) {
-    context_.messages.Error(this, Text_Of(context_.texts, 18));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kProjectNotValid));
   } else if (button == Btn_Prm_Gen_) {
     par_gen_->exec();
   } else if (button == Btn_CAN_Rec_Frame_) {
@@ -347,7 +339,7 @@ void TFMarlithFirmWare::Create_GSD() {
     return;
   }
   if (!loaded.value()) {
-    context_.messages.Error(this, Text_Of(context_.texts, 1504));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNeedsParameters));
     return;
   }
   const QString chosen =
@@ -356,7 +348,7 @@ void TFMarlithFirmWare::Create_GSD() {
   if (chosen.isEmpty()) return;
   const std::filesystem::path file = GSD_File_Name(From_Q(chosen));
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, 1503))) return;
+  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) return;
   if (const common::Status written = Write_GSD(file, layout); !written) {
     context_.messages.Error(this, To_Q(written.error().message));
   }
@@ -367,7 +359,7 @@ void TFMarlithFirmWare::Update_Device() {
   // Without saved communication parameters the image would carry PROFIBUS
   // address 0, which no master can reach.
   if (!File_Exists(state.File_ParGen)) {
-    context_.messages.Error(this, Text_Of(context_.texts, 83));
+    context_.messages.Error(this, Text_Of(context_.texts, text::kImageNeedsParameters));
     return;
   }
   const common::Result<Bin_Image> image =
@@ -380,7 +372,6 @@ void TFMarlithFirmWare::Update_Device() {
     context_.messages.Error(this, To_Q(saved.error().message));
     return;
   }
-  boot_->Form_Type = kFormUsbToCan;
   boot_->exec();
 }
 
@@ -414,10 +405,12 @@ bool TFMarlithFirmWare::Update_Timer_Allowed() const {
 void TFMarlithFirmWare::Timer_UpdateTimer() {
   Timer_Update_.stop();
   check_in_flight_ = true;
-  version_check_->Check_Version(this, [this](bool newer) {
+  version_check_->Check_Version(this, [this](Version_Answer answer) {
     check_in_flight_ = false;
-    LL_Update_->setText(Text_Of(context_.texts, 19));
-    newer_version_ = newer;
+    LL_Update_->setText(Text_Of(context_.texts, text::kNewVersionLink));
+    // A check that got no answer leaves the link hidden, as one that found
+    // nothing newer.
+    newer_version_ = answer == Version_Answer::Newer;
     Show_Title_Notes();
     Timer_Update_.setInterval(kVersionCheckInterval);
     // The options may have switched the check off while it ran.
@@ -441,7 +434,7 @@ void TFMarlithFirmWare::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* shown_on = screen()) move(shown_on->availableGeometry().center() - rect().center());
+  common::ui::Centre_On_Screen(*this);
 }
 
 }  // namespace marlith::ui

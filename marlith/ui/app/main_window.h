@@ -15,7 +15,7 @@
 #include "marlith/ui/app/boot_dialog.h"
 #include "marlith/ui/app/program_starter.h"
 #include "marlith/ui/app/version_check.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/startup.h"
 
 class QPushButton;
@@ -115,7 +115,7 @@ class TFMarlithFirmWare : public QWidget {
   Clickable_Label* LL_Update_ = nullptr;
   QLabel* L_Update_Running_ = nullptr;
   QPushButton* Btn_Info_ = nullptr;
-  QPushButton* Btn_Opz_ = nullptr;
+  QPushButton* Btn_Opz_ = nullptr;  // "Options"
   QPushButton* Btn_Close_ = nullptr;
   QLabel* L_Begin_ = nullptr;
   QLabel* L_Name_Conf_ = nullptr;
@@ -123,10 +123,12 @@ class TFMarlithFirmWare : public QWidget {
   std::array<QLabel*, 8> L_Step_{};
   QPushButton* Btn_New_ = nullptr;
   QPushButton* Btn_Open_ = nullptr;
-  QPushButton* Btn_Prm_Gen_ = nullptr;
+  QPushButton* Btn_Prm_Gen_ = nullptr;  // step 3, "Set Communication"
   QPushButton* Btn_CAN_Rec_Frame_ = nullptr;
   QPushButton* Btn_CAN_Send_Frame_ = nullptr;
   QPushButton* Btn_PROFIBUS_GSD_ = nullptr;
+  // Step 6, "Update Device": compiles the image, then opens the update
+  // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
   Clickable_Label* L_Velmora_ = nullptr;
 

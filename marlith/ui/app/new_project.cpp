@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/icons.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 
 namespace marlith::ui {
@@ -52,10 +52,8 @@ void TFNew_Project::Set_Lang() {
   title_.L_SW_Desc->setText(Text_Of(texts, 101));
   Label1_->setText(Text_Of(texts, 102));
   E_New_Proj_->setToolTip(Hint_Of(texts, 108));
-  Btn_OK_->setText(Text_Of(texts, 103));
-  Btn_OK_->setToolTip(Hint_Of(texts, 109));
-  Btn_Cancel_->setText(Text_Of(texts, 104));
-  Btn_Cancel_->setToolTip(Hint_Of(texts, 110));
+  Caption_And_Hint(Btn_OK_, texts, 103, 109);
+  Caption_And_Hint(Btn_Cancel_, texts, 104, 110);
 }
 
 void TFNew_Project::FormShow() {

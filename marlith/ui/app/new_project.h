@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 
 class QLineEdit;
 class QPushButton;
@@ -29,7 +29,7 @@ class TFNew_Project : public QDialog {
  private:
   App_Context context_;
   Title_Panel title_;
-  QLabel* Label1_ = nullptr;
+  QLabel* Label1_ = nullptr;  // the prompt above the name
   QLineEdit* E_New_Proj_ = nullptr;
   QPushButton* Btn_OK_ = nullptr;
   QPushButton* Btn_Cancel_ = nullptr;

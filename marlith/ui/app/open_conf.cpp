@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/icons.h"
-#include "marlith/ui/app/qt_text.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 
 namespace marlith::ui {
@@ -50,10 +50,8 @@ void TFOpenConf::Set_Lang() {
   title_.L_SW_Desc->setText(Text_Of(texts, 201));
   Label1_->setText(Text_Of(texts, 202));
   ListBox1_->setToolTip(Hint_Of(texts, 205));
-  Btn_OK_->setText(Text_Of(texts, 203));
-  Btn_OK_->setToolTip(Hint_Of(texts, 206));
-  Btn_Cancel_->setText(Text_Of(texts, 204));
-  Btn_Cancel_->setToolTip(Hint_Of(texts, 207));
+  Caption_And_Hint(Btn_OK_, texts, 203, 206);
+  Caption_And_Hint(Btn_Cancel_, texts, 204, 207);
 }
 
 void TFOpenConf::FormShow() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 
 class QListWidget;
 class QPushButton;
@@ -33,11 +33,11 @@ class TFOpenConf : public QDialog {
  private:
   App_Context context_;
   Title_Panel title_;
-  QLabel* Label1_ = nullptr;
+  QLabel* Label1_ = nullptr;  // the prompt above the list
   QListWidget* ListBox1_ = nullptr;
   QPushButton* Btn_OK_ = nullptr;
   QPushButton* Btn_Cancel_ = nullptr;
-  std::vector<std::string> SL_;
+  std::vector<std::string> SL_;  // the configurations listed, in list order
   std::string Name_Conf_;
 };
 

@@ -13,8 +13,8 @@
 #include "common/ui/icons.h"
 #include "marlith/options/language_list.h"
 #include "marlith/ui/app/clickable_label.h"
-#include "marlith/ui/app/qt_text.h"
 #include "marlith/ui/app/version_check.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/product.h"
 
 namespace marlith::ui {
@@ -272,15 +272,19 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
   check_running_ = true;
   Update_CheckBox();
   const int showing = showing_;
-  version_check_.Check_Version(this, [this, showing](bool newer) {
+  version_check_.Check_Version(this, [this, showing](Version_Answer answer) {
     check_running_ = false;
     Update_CheckBox();
-    if (showing == showing_) Show_Check_Result(newer);
+    if (showing == showing_) Show_Check_Result(answer);
   });
 }
 
-void TFSoftOptions::Show_Check_Result(bool newer) {
-  LL_Check_Update_->setText(Text_Of(context_.texts, newer ? 314 : 315));
+void TFSoftOptions::Show_Check_Result(Version_Answer answer) {
+  const bool newer = answer == Version_Answer::Newer;
+  int shown = text::kNoUpdateAvailable;
+  if (newer) shown = text::kNewVersionAvailable;
+  if (answer == Version_Answer::No_Answer) shown = text::kUpdateCheckFailed;
+  LL_Check_Update_->setText(Text_Of(context_.texts, shown));
   LL_Check_Update_->Set_Link_Style(newer);
   LL_Check_Update_->show();
 }

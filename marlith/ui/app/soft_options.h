@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "marlith/options/version_check.h"
 #include "marlith/ui/app/app_context.h"
-#include "marlith/ui/app/window_parts.h"
+#include "marlith/ui/window_texts.h"
 
 class QCheckBox;
 class QPushButton;
@@ -49,7 +50,7 @@ class TFSoftOptions : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Show_Check_Result(bool newer);
+  void Show_Check_Result(Version_Answer answer);
 
   App_Context context_;
   Version_Check& version_check_;
@@ -62,14 +63,14 @@ class TFSoftOptions : public QDialog {
   QWidget* TS_Software_ = nullptr;
   QLabel* L_Sel_Lang_ = nullptr;
   QLabel* L_Page_Lang_ = nullptr;
-  std::array<Clickable_Label*, 6> I_L_{};
-  std::array<Clickable_Label*, 6> L_L_{};
+  std::array<Clickable_Label*, 6> I_L_{};  // the flags of the six language slots
+  std::array<Clickable_Label*, 6> L_L_{};  // their language names
   QPushButton* Btn_Prev_ = nullptr;
   QPushButton* Btn_Next_ = nullptr;
-  QCheckBox* CB_En_Con_ = nullptr;
-  QCheckBox* CB_Update_ = nullptr;
+  QCheckBox* CB_En_Con_ = nullptr;  // "Enable Internet Connection"
+  QCheckBox* CB_Update_ = nullptr;  // "Check Software Update at Start of Program"
   QPushButton* Btn_Check_Update_ = nullptr;
-  Clickable_Label* LL_Check_Update_ = nullptr;
+  Clickable_Label* LL_Check_Update_ = nullptr;  // the check's result; a link to a newer version
   QCheckBox* CB_Soft_Set_Jump_Table_ = nullptr;
   QCheckBox* CB_DoubleClick_Auto_Size_ = nullptr;
   QPushButton* Btn_OK_ = nullptr;

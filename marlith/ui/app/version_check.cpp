@@ -13,7 +13,7 @@ namespace marlith::ui {
 Version_Check::Version_Check(QUrl url, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent), url_(std::move(url)), timeout_(timeout) {}
 
-void Version_Check::Check_Version(QObject* receiver, std::function<void(bool newer)> done) {
+void Version_Check::Check_Version(QObject* receiver, std::function<void(Version_Answer)> done) {
   QNetworkRequest request(url_);
   request.setRawHeader("Accept", QByteArray(kVersionAcceptHeader.data(), kVersionAcceptHeader.size()));
   request.setRawHeader("User-Agent", QByteArray(kVersionUserAgent.data(), kVersionUserAgent.size()));
@@ -63,7 +63,11 @@ void Version_Check::Check_Version(QObject* receiver, std::function<void(bool new
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     take();
     const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    done(answered && !answer->too_long && Is_Newer_Version(answer->bytes));
+    if (!answered || answer->too_long) {
+      done(Version_Answer::No_Answer);
+      return;
+    }
+    done(Is_Newer_Version(answer->bytes) ? Version_Answer::Newer : Version_Answer::Not_Newer);
   });
 }
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+#include "marlith/options/version_check.h"
+
 namespace marlith::ui {
 
 inline constexpr std::chrono::milliseconds kVersionCheckTimeout{10000};
@@ -19,11 +21,10 @@ class Version_Check : public QObject {
  public:
   Version_Check(QUrl url, std::chrono::milliseconds timeout, QObject* parent = nullptr);
 
-  // Starts one check; `done` receives true when the service names a newer
-  // version. Any failure (no connection, an error status, a redirection, a
-  // time-out) counts as no newer version. `done` is dropped when `receiver`
-  // is gone by then.
-  void Check_Version(QObject* receiver, std::function<void(bool newer)> done);
+  // Starts one check; `done` receives its answer, No_Answer for any failure
+  // (no connection, an error status, a redirection, a time-out). `done` is
+  // dropped when `receiver` is gone by then.
+  void Check_Version(QObject* receiver, std::function<void(Version_Answer)> done);
 
  private:
   QUrl url_;

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ui/icons.h"
-#include "marlith/ui/editors/editor_texts.h"
+#include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 
@@ -30,8 +29,9 @@ QLabel* Framed_Label(QWidget* parent) {
 TFCAN_Bytes_SWAP::TFCAN_Bytes_SWAP(Workspace_State& state, const Text_Table& texts,
                                    common::ui::Message_Service& /*messages*/, QWidget* parent)
     : QDialog(parent), texts_(texts) {
-  L_SW_Code = Plain_Label(this);
-  L_SW_Desc = Plain_Label(this);
+  const Title_Panel title = Make_Title_Panel(this);
+  L_SW_Code = title.L_SW_Code;
+  L_SW_Desc = title.L_SW_Desc;
   L_SW_Code->setText(To_Q(state.SW_Code));
 
   Label17 = Plain_Label(this);
@@ -73,18 +73,14 @@ TFCAN_Bytes_SWAP::TFCAN_Bytes_SWAP(Workspace_State& state, const Text_Table& tex
     SpeedButtons[static_cast<std::size_t>(column)] = button;
   }
 
-  Btn_OK = new QPushButton(this);
-  Btn_OK->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
-  Btn_Cancel = new QPushButton(this);
-  Btn_Cancel->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
-  No_Default_Button(Btn_OK);
-  No_Default_Button(Btn_Cancel);
+  const OK_Cancel_Row row = Make_OK_Cancel_Row(this, 0, false);
+  Btn_OK = row.Btn_OK;
+  Btn_Cancel = row.Btn_Cancel;
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
+  // The body's margins already frame the row.
+  QHBoxLayout* buttons = row.row;
+  buttons->setContentsMargins(0, 0, 0, 0);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 10, 12, 10);
@@ -96,7 +92,7 @@ TFCAN_Bytes_SWAP::TFCAN_Bytes_SWAP(Workspace_State& state, const Text_Table& tex
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Title_Strip(this, L_SW_Code, L_SW_Desc));
+  layout->addWidget(title.panel);
   layout->addLayout(body);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -138,7 +134,7 @@ void TFCAN_Bytes_SWAP::Refresh_Label() {
     const auto column = static_cast<std::size_t>(byte - 1);
     const Byte_Role& role = roles[column];
     QLabel* label = Role_Labels[column];
-    label->setText(QString::fromUtf8(role.text.data(), static_cast<qsizetype>(role.text.size())));
+    label->setText(To_Q(role.text));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, role.red ? Qt::red : Qt::black);
     label->setPalette(palette);

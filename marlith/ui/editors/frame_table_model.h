@@ -1,17 +1,12 @@
 #pragma once
-// The frame tables on screen: a model over the core's Cell_Table, the cell
-// editors (free text, pick list, centred check box) and the grid that moves
-// on Enter. Table row 0 is the header, column 0 the row numbers; the view
-// shows them as its header row and its fixed row-number column.
+// The frame tables' model over the core's Cell_Table. Table row 0 is the
+// header, column 0 the row numbers; the view shows them as its header row and
+// its fixed row-number column.
 #include <QAbstractTableModel>
-#include <QPointer>
 #include <QStringList>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
@@ -55,71 +50,6 @@ class Frame_Table_Model : public QAbstractTableModel {
   std::span<const Column_Group> groups_;
   std::optional<Cell_Table> table_;
   QStringList hints_;
-};
-
-class Frame_Grid;
-
-class Frame_Cell_Delegate : public QStyledItemDelegate {
-  Q_OBJECT
-
- public:
-  Frame_Cell_Delegate(Frame_Table_Model& model, Frame_Grid& grid);
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override;
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override;
-
- private:
-  Cell_Editor Editor_Of(const QModelIndex& index) const;
-  QRect Check_Rect(const QStyleOptionViewItem& option) const;
-
-  Frame_Table_Model& model_;
-  Frame_Grid& grid_;
-};
-
-// A check-box cell is ticked when its text, trimmed, is "Y" in either case:
-// the same reading the list check gives OnTimer.
-bool Check_Box_Ticked(const std::string& text);
-
-class Frame_Grid : public QTableView {
-  Q_OBJECT
-
- public:
-  Frame_Grid(Frame_Table_Model& model, QWidget* parent = nullptr);
-
-  // Asked at each Enter: whether Enter moves to the next cell.
-  void Set_Jump_Setting(std::function<bool()> jump_enabled) { jump_enabled_ = std::move(jump_enabled); }
-  bool Enter_Jumps() const { return jump_enabled_ && jump_enabled_(); }
-  // Enter_Next_Cell on the current cell; false when the key is not consumed.
-  bool Enter_Key();
-
-  // The current cell in table coordinates; row 0 when there is none.
-  Cell_Position Current_Cell() const;
-  void Set_Current_Cell(Cell_Position cell);
-  // Ends a cell edit in progress, keeping what was typed.
-  void Commit_Edit();
-  // The widget that shows table cell (0, 0).
-  QWidget* Corner() const { return corner_; }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* object, QEvent* event) override;
-
- private:
-  friend class Frame_Cell_Delegate;
-
-  Frame_Table_Model& model_;
-  Frame_Cell_Delegate* delegate_;
-  QWidget* corner_ = nullptr;
-  QPointer<QWidget> open_editor_;
-  std::function<bool()> jump_enabled_;
 };
 
 }  // namespace marlith::ui

@@ -10,7 +10,7 @@
 #include "common/ui/icons.h"
 #include "marlith/model/byte_swap.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
-#include "marlith/ui/editors/editor_texts.h"
+#include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 
@@ -69,6 +69,7 @@ common::Status Save(const std::filesystem::path& file, const Cell_Table& table) 
 
 const Frame_Table_Kind kReceiveKind{
     1700,
+    "ACG_CAN_Receive",
     kReceiveTexts,
     1010,
     kReceiveColumnDescriptions,
@@ -83,6 +84,7 @@ const Frame_Table_Kind kReceiveKind{
 
 const Frame_Table_Kind kTransmitKind{
     1800,
+    "ACG_CAN_Transmit",
     kTransmitTexts,
     1100,
     kTransmitColumnDescriptions,
@@ -114,11 +116,13 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
       clipboard_(clipboard),
       bytes_swap_(bytes_swap),
       model_(kind.columns, kind.groups, this) {
-  L_SW_Code = Plain_Label(this);
-  L_SW_Desc = Plain_Label(this);
+  const Title_Panel title = Make_Title_Panel(this);
+  L_SW_Code = title.L_SW_Code;
+  L_SW_Desc = title.L_SW_Desc;
   L_SW_Code->setText(To_Q(state_.SW_Code));
 
   ACG = new Frame_Grid(model_, this);
+  ACG->setObjectName(QLatin1String(kind_.grid_name));
   ACG->Set_Jump_Setting([this] { return state_.Enable_Jump_Field_Tables; });
   model_.Reset(kind_.blank(texts_));
   for (std::size_t column = 1; column < kind_.columns.size(); ++column) {
@@ -165,7 +169,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Title_Strip(this, L_SW_Code, L_SW_Desc));
+  layout->addWidget(title.panel);
   auto* table_area = new QVBoxLayout;
   table_area->setContentsMargins(8, 8, 8, 0);
   table_area->addWidget(ACG);
@@ -183,8 +187,8 @@ void Frame_Table_Window::Set_Lang() {
   const std::array<QPushButton*, 7> buttons{Btn_OK,      Btn_Cancel,   Btn_DelRow,    Btn_InsRow,
                                             Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    buttons[i]->setText(Text_Of(texts_, first + kButtonCaptionText + static_cast<int>(i)));
-    buttons[i]->setToolTip(Hint_Of(texts_, first + kButtonHintText + static_cast<int>(i)));
+    const int offset = static_cast<int>(i);
+    Caption_And_Hint(buttons[i], texts_, first + kButtonCaptionText + offset, first + kButtonHintText + offset);
   }
   hints_.clear();
   for (std::size_t column = 0; column < kind_.columns.size(); ++column) {
@@ -304,13 +308,11 @@ void Frame_Table_Window::ACG_DblClickCell(int row, int column) {
 TFReceiveCAN::TFReceiveCAN(Workspace_State& state, const Text_Table& texts,
                            common::ui::Message_Service& messages, Row_Clipboard& clipboard,
                            TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
-    : Frame_Table_Window(kReceiveKind, state, texts, messages, clipboard, bytes_swap, parent),
-      ACG_CAN_Receive(ACG) {}
+    : Frame_Table_Window(kReceiveKind, state, texts, messages, clipboard, bytes_swap, parent) {}
 
 TFTransmitCAN::TFTransmitCAN(Workspace_State& state, const Text_Table& texts,
                              common::ui::Message_Service& messages, Row_Clipboard& clipboard,
                              TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
-    : Frame_Table_Window(kTransmitKind, state, texts, messages, clipboard, bytes_swap, parent),
-      ACG_CAN_Transmit(ACG) {}
+    : Frame_Table_Window(kTransmitKind, state, texts, messages, clipboard, bytes_swap, parent) {}
 
 }  // namespace marlith::ui

@@ -14,6 +14,7 @@
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/frame_grid.h"
 #include "marlith/ui/editors/frame_table_model.h"
 #include "marlith/workspace/workspace_state.h"
 
@@ -34,6 +35,8 @@ struct Loaded_Frame_Table {
 struct Frame_Table_Kind {
   // Caption; the other captions and the button hints follow at fixed offsets.
   int first_text;
+  // The grid's control name.
+  const char* grid_name;
   Frame_List_Texts list_texts;
   int client_width;
   std::span<const Column_Description> columns;
@@ -77,6 +80,7 @@ class Frame_Table_Window : public QDialog {
 
   QLabel* L_SW_Code;
   QLabel* L_SW_Desc;
+  // The frame table: ACG_CAN_Receive or ACG_CAN_Transmit by control name.
   Frame_Grid* ACG;
   QPushButton* Btn_OK;
   QPushButton* Btn_Cancel;
@@ -117,9 +121,6 @@ class TFReceiveCAN : public Frame_Table_Window {
  public:
   TFReceiveCAN(Workspace_State& state, const Text_Table& texts, common::ui::Message_Service& messages,
                Row_Clipboard& clipboard, TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent = nullptr);
-
-  Frame_Grid* const ACG_CAN_Receive;
-  const QStringList& Hint_ReceiveCAN() const { return Hints(); }
 };
 
 // The transmit list, "CAN_Send_Frames.xml".
@@ -129,9 +130,6 @@ class TFTransmitCAN : public Frame_Table_Window {
  public:
   TFTransmitCAN(Workspace_State& state, const Text_Table& texts, common::ui::Message_Service& messages,
                 Row_Clipboard& clipboard, TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent = nullptr);
-
-  Frame_Grid* const ACG_CAN_Transmit;
-  const QStringList& Hint_TransmitCAN() const { return Hints(); }
 };
 
 }  // namespace marlith::ui

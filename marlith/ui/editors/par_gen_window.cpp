@@ -13,12 +13,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <cstdlib>
 
-#include "common/ui/icons.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/ui/editors/collapsible_panel.h"
-#include "marlith/ui/editors/editor_texts.h"
+#include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 
@@ -28,8 +26,6 @@ constexpr int kClientWidth = 460;
 constexpr int kClientHeight = 700;
 constexpr int kPanelMargin = 12;
 constexpr int kScrollLine = 20;
-// Angle units of one wheel notch; finer devices send parts of it.
-constexpr int kWheelNotch = 120;
 
 }  // namespace
 
@@ -55,8 +51,9 @@ TFParGen::TFParGen(Workspace_State& state, const Text_Table& texts,
 }
 
 void TFParGen::Build_Controls() {
-  L_SW_Code = Plain_Label(this);
-  L_SW_Desc = Plain_Label(this);
+  const Title_Panel title = Make_Title_Panel(this);
+  L_SW_Code = title.L_SW_Code;
+  L_SW_Desc = title.L_SW_Desc;
 
   CPG = new QScrollArea(this);
   CPG->setWidgetResizable(true);
@@ -71,7 +68,7 @@ void TFParGen::Build_Controls() {
   L_CAN_Baudrate = Plain_Label(CP_CAN->Body());
   CB_CAN_Baudrate = new QComboBox(CP_CAN->Body());
   for (std::string_view text : kCanBaudrateTexts) {
-    CB_CAN_Baudrate->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    CB_CAN_Baudrate->addItem(To_Q(text));
   }
   auto* can_layout = new QGridLayout(CP_CAN->Body());
   can_layout->setContentsMargins(12, 10, 12, 0);
@@ -103,25 +100,14 @@ void TFParGen::Build_Controls() {
   group_layout->addStretch(1);
   CPG->setWidget(group);
 
-  Btn_OK = new QPushButton(this);
-  Btn_OK->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
-  Btn_Cancel = new QPushButton(this);
-  Btn_Cancel->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
-  No_Default_Button(Btn_OK);
-  No_Default_Button(Btn_Cancel);
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(12, 8, 12, 10);
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
+  // Enter belongs to the edit, which the check on confirm guards.
+  const OK_Cancel_Row buttons = Make_OK_Cancel_Row(this, 12, false);
+  Btn_OK = buttons.Btn_OK;
+  Btn_Cancel = buttons.Btn_Cancel;
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(Title_Strip(this, L_SW_Code, L_SW_Desc));
-  layout->addWidget(CPG, 1);
-  layout->addLayout(buttons);
+  auto* body = new QVBoxLayout;
+  body->addWidget(CPG);
+  Stack_Dialog(this, title, body, 1, buttons.row);
 
   connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::Btn_CancelClick);
@@ -134,18 +120,15 @@ void TFParGen::Build_Controls() {
 void TFParGen::Set_Lang() {
   setWindowTitle(Text_Of(texts_, 400));
   L_SW_Desc->setText(Text_Of(texts_, 401));
-  Btn_OK->setText(Text_Of(texts_, 402));
-  Btn_OK->setToolTip(Hint_Of(texts_, 404));
-  Btn_Cancel->setText(Text_Of(texts_, 403));
-  Btn_Cancel->setToolTip(Hint_Of(texts_, 405));
+  Caption_And_Hint(Btn_OK, texts_, 402, 404);
+  Caption_And_Hint(Btn_Cancel, texts_, 403, 405);
   L_CAN_Baudrate->setText(Text_Of(texts_, 407));
   CB_CAN_Baudrate->setToolTip(Hint_Of(texts_, 408));
   L_PROFIBUS_IDDevice->setText(Text_Of(texts_, 410));
   E_PROFIBUS_IDDevice->setToolTip(Hint_Of(texts_, 411));
   L_PROFIBUS_Baudrate->setText(Text_Of(texts_, 412));
   CB_PROFIBUS_Baudrate->setToolTip(Hint_Of(texts_, 413));
-  CB_PROFIBUS_CAN_Mapping->setText(Text_Of(texts_, 414));
-  CB_PROFIBUS_CAN_Mapping->setToolTip(Hint_Of(texts_, 415));
+  Caption_And_Hint(CB_PROFIBUS_CAN_Mapping, texts_, 414, 415);
 }
 
 void TFParGen::setVisible(bool visible) {
@@ -187,7 +170,7 @@ void TFParGen::Btn_OKClick() {
 }
 
 void TFParGen::Btn_CancelClick() {
-  if (is_change_ && !messages_.Ask(this, Text_Of(texts_, 417))) return;
+  if (is_change_ && !messages_.Ask(this, Text_Of(texts_, text::kDiscardChanges))) return;
   reject();
 }
 
@@ -247,16 +230,16 @@ bool TFParGen::FormMouseWheel(const QWheelEvent& wheel) {
   const QPoint inside = CPG->mapFromGlobal(wheel.globalPosition().toPoint());
   if (!CPG->rect().contains(inside)) return false;
   const int delta = wheel.angleDelta().y();
-  // A sideways wheel is not a turn of the wheel: leave it to the control.
+  // A sideways wheel, or a touchpad's start and end of a gesture, is no turn
+  // of the wheel: leave it to the control.
   if (delta == 0) return false;
-  wheel_rest_ += delta;
-  const int notches = wheel_rest_ / kWheelNotch;
-  wheel_rest_ -= notches * kWheelNotch;
+  // Every event scrolls the system's lines, whatever its size: a
+  // high-resolution wheel or a touchpad sends fractions of a notch and would
+  // otherwise scroll nothing until a whole notch had built up.
   const int lines = QApplication::wheelScrollLines();
-  if (lines < 1) return true;
   QScrollBar* bar = CPG->verticalScrollBar();
-  const auto action = notches > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
-  for (int step = 0; step < std::abs(notches) * lines; ++step) bar->triggerAction(action);
+  const auto action = delta > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+  for (int step = 0; step < lines; ++step) bar->triggerAction(action);
   return true;
 }
 

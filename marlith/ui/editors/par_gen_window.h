@@ -72,7 +72,6 @@ class TFParGen : public QDialog {
   const Text_Table& texts_;
   common::ui::Message_Service& messages_;
   bool is_change_ = false;
-  int wheel_rest_ = 0;
 };
 
 }  // namespace marlith::ui

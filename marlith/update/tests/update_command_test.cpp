@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/testing/temp_folder.h"
 #include "marlith/update/update_command.h"
 
 namespace marlith {
@@ -68,11 +71,70 @@ TEST_F(Updater_Command_Test, UnknownOptionAsksForNothingWithoutShifting) {
   EXPECT_EQ(command.arguments[6], "/home/u/My Tools/MASTER/sim52830.sim");
 }
 
-TEST(Update_Baud_Rates, IndexIsThePositionInTheList) {
-  EXPECT_EQ(kUpdateBaudRates[0], "Search Baudrate");
-  EXPECT_EQ(kUpdateBaudRates[7], "125000");
-  EXPECT_EQ(kUpdateBaudRates[11], "1000000");
+// The entry the user picks in the bit-rate list reaches the updater as its
+// position in the list.
+struct Bit_Rate_Case {
+  const char* entry;
+  const char* argument;
+};
+
+class Update_Bit_Rate : public ::testing::TestWithParam<Bit_Rate_Case> {};
+
+TEST_P(Update_Bit_Rate, EntryTravelsAsItsIndex) {
+  const auto entry = std::find(kUpdateBaudRates.begin(), kUpdateBaudRates.end(), GetParam().entry);
+  ASSERT_NE(entry, kUpdateBaudRates.end());
+  Workspace_State state;
+  const Updater_Command command =
+      Build_Updater_Command(state, "COM3", static_cast<int>(entry - kUpdateBaudRates.begin()), 0, true);
+  EXPECT_EQ(command.arguments[1], GetParam().argument);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Update_Bit_Rate,
+                         ::testing::Values(Bit_Rate_Case{"Search Baudrate", "0"}, Bit_Rate_Case{"5000", "1"},
+                                           Bit_Rate_Case{"125000", "7"}, Bit_Rate_Case{"1000000", "11"}),
+                         [](const auto& info) { return std::string(info.param.argument); });
+
+// The configurator asks before an update whose firmware image is not there;
+// only the options that write firmware look for it.
+enum class Firmware_On_Disk { File, Absent, Folder };
+
+struct Missing_Firmware_Case {
+  const char* name;
+  int option;
+  Firmware_On_Disk on_disk;
+  bool reported;
+};
+
+class Missing_Firmware : public common::testing_support::Temp_Folder_Test,
+                         public ::testing::WithParamInterface<Missing_Firmware_Case> {};
+
+TEST_P(Missing_Firmware, ReportedOnlyWhenFirmwareIsWrittenAndNotThere) {
+  const Missing_Firmware_Case& c = GetParam();
+  Workspace_State state;
+  Set_Workspace_Folders(state, dir_);
+  std::filesystem::create_directories(state.Dir_Master);
+  const std::filesystem::path firmware = state.Dir_Master / "sim52830.sim";
+  if (c.on_disk == Firmware_On_Disk::File) Write(firmware, "image");
+  if (c.on_disk == Firmware_On_Disk::Folder) std::filesystem::create_directory(firmware);
+
+  const std::optional<std::filesystem::path> missing = Missing_Firmware_File(state, c.option);
+  if (c.reported) {
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, firmware);
+  } else {
+    EXPECT_FALSE(missing.has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Missing_Firmware,
+    ::testing::Values(Missing_Firmware_Case{"BothWithImage", kOptionFirmwareAndConfiguration, Firmware_On_Disk::File, false},
+                      Missing_Firmware_Case{"BothWithoutImage", kOptionFirmwareAndConfiguration, Firmware_On_Disk::Absent, true},
+                      Missing_Firmware_Case{"FirmwareWithoutImage", kOptionFirmware, Firmware_On_Disk::Absent, true},
+                      Missing_Firmware_Case{"FirmwareImageIsAFolder", kOptionFirmware, Firmware_On_Disk::Folder, true},
+                      Missing_Firmware_Case{"ConfigurationOnly", kOptionConfiguration, Firmware_On_Disk::Absent, false},
+                      Missing_Firmware_Case{"UnknownOption", 7, Firmware_On_Disk::Absent, false}),
+    [](const ::testing::TestParamInfo<Missing_Firmware_Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace marlith

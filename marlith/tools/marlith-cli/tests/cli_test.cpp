@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "marlith/generators/bin_image.h"
-#include "marlith/generators/gsd.h"
 
 extern char** environ;
 
@@ -22,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = CLI_FIXTURES;
+// The generators' golden files and the configurations they were made from.
+const fs::path kGeneratorData = GENERATOR_DATA;
 
 struct Run_Result {
   int exit_code = -1;
@@ -72,31 +72,25 @@ class Cli : public ::testing::Test {
   fs::path work_;
 };
 
-TEST_F(Cli, ImageMatchesTheCompilerAndIsWrittenWhole) {
-  const fs::path dir = kFixtures / "valid";
+TEST_F(Cli, ImageOfAFullConfigurationMatchesTheGoldenImage) {
+  const fs::path dir = kGeneratorData / "full_configuration";
   const Run_Result r = Run({"image", dir.string(), "-o", (work_ / "bank1.bin").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  const auto expected = marlith::Compile_Bin(dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml", dir / "CAN_Send_Frames.xml");
-  ASSERT_TRUE(expected.ok());
   const std::string bytes = Read(work_ / "bank1.bin");
   ASSERT_EQ(bytes.size(), 4096u);
-  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected->data()), expected->size()));
+  EXPECT_TRUE(bytes == Read(kGeneratorData / "full_configuration_bank1.bin"));
 }
 
-TEST_F(Cli, GsdIsWrittenUnderTheExactName) {
-  const fs::path dir = kFixtures / "valid";
+TEST_F(Cli, GsdMatchesTheGoldenFileUnderTheExactName) {
+  const fs::path dir = kGeneratorData / "mapping_true_8_4_2";
   const Run_Result r = Run({"gsd", "-o", (work_ / "device.txt").string(), dir.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  marlith::GSD_Layout layout;
-  const auto loaded = marlith::Load_GSD_Modules(dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml",
-                                                dir / "CAN_Send_Frames.xml", layout);
-  ASSERT_TRUE(loaded.ok() && *loaded);
-  EXPECT_EQ(Read(work_ / "device.txt"), marlith::Render_GSD(layout));
+  EXPECT_TRUE(Read(work_ / "device.txt") == Read(kGeneratorData / "mapping_true_8_4_2.gsd"));
   EXPECT_FALSE(fs::exists(work_ / "device.txt.gsd"));
 }
 
-TEST_F(Cli, GsdWithoutParGenGivesText1504) {
+TEST_F(Cli, GsdWithoutParGenAsksForTheParameters) {
   const Run_Result r = Run({"gsd", (kFixtures / "no_pargen").string(), "-o", (work_ / "x.gsd").string()});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "Error! Please set the Set Communication Parameter before to create the GSD file\n");

@@ -113,6 +113,17 @@ class Languages_Test : public QObject {
     workspace_->messages.answers = {true};
     options.LangClick(1);
     QCOMPARE(window_->findChild<QPushButton*>(QStringLiteral("Btn_New"))->text(), QStringLiteral("New Configuration"));
+
+    // A name beyond ASCII survives the settings file and the next start.
+    workspace_->messages.answers = {true};
+    options.LangClick(3);
+    options.findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+    window_->close();
+    Workspace_State again;
+    Text_Table texts;
+    Run_Startup_In(again, texts, workspace_->root, workspace_->root, {}, Carried_Language_Files());
+    QCOMPARE(again.Selected_Language, std::string(kLanguages[3]));
+    QCOMPARE(QString::fromStdString(texts[15]), QStringLiteral("Nouvelle configuration"));
   }
 
   // The fit check itself: a caption too long for its button and a heading

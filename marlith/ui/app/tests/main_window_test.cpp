@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 
 #include "marlith/model/communication_parameters.h"
 #include "marlith/ui/app/boot_dialog.h"
@@ -68,6 +70,9 @@ class Main_Window_Test : public QObject {
     ports_ = {{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"}, {"ttyS0", "ttyS0"}, {"can:can0", "can:can0  (gs_usb)"}};
     save_answer_.clear();
     save_questions_.clear();
+    // The firmware image the update sends; a test that wants it missing
+    // removes it.
+    Write_Text_File(workspace_->state.Dir_Master / "sim52830.sim", "firmware");
     Open_Window();
   }
 
@@ -76,15 +81,15 @@ class Main_Window_Test : public QObject {
     workspace_.reset();
   }
 
-  void Steps_Without_A_Configuration_Answer_Text_18() {
-    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
-    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(10));
+  void Steps_Without_A_Configuration_Say_The_Project_Is_Not_Valid() {
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
+    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(text::kNoConfigurationHint));
     When_Modal<QDialog> any_window([](QDialog& dialog) { dialog.reject(); });
     for (const char* name : {"Btn_Prm_Gen", "Btn_CAN_Rec_Frame", "Btn_CAN_Send_Frame", "Btn_PROFIBUS_GSD",
                              "Btn_CreateBin"}) {
       workspace_->messages.Clear();
       Button(name)->click();
-      QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(18)});
+      QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(text::kProjectNotValid)});
     }
     QVERIFY(!any_window.seen);
     QVERIFY(starter_->calls.empty());
@@ -99,7 +104,7 @@ class Main_Window_Test : public QObject {
     Button("Btn_New")->click();
     QVERIFY(fill.seen);
     QVERIFY(workspace_->messages.errors.isEmpty());
-    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(11));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kOpenedConfiguration));
     QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("Line A"));
     QVERIFY(std::filesystem::is_directory(workspace_->state.Dir_Projects / "Line A" / "bin"));
   }
@@ -111,7 +116,7 @@ class Main_Window_Test : public QObject {
     });
     Button("Btn_New")->click();
     QVERIFY(cancel.seen);
-    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
     QVERIFY(!std::filesystem::exists(workspace_->state.Dir_Projects / "Unwanted"));
     QVERIFY(!Is_Active(workspace_->state));
   }
@@ -166,15 +171,15 @@ class Main_Window_Test : public QObject {
     Button("Btn_Open")->click();
     QVERIFY(second.seen);
     QVERIFY(!Is_Active(workspace_->state));
-    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(9));
-    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(10));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
+    QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(text::kNoConfigurationHint));
   }
 
-  void Update_Device_Without_Parameters_Shows_Text_83() {
+  void Update_Device_Without_Parameters_Asks_For_Them() {
     Make_Active("Plant");
     When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
     Button("Btn_CreateBin")->click();
-    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(83)});
+    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(text::kImageNeedsParameters)});
     QVERIFY(!boot.seen);
     QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
   }
@@ -286,6 +291,63 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls[0].back(), (workspace_->root / "PROJECTS" / name / "bin" / "bank1.bin").string());
   }
 
+  void Update_Dialog_Asks_Before_Updating_Without_Firmware_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("firmware and configuration, Yes starts") << 0 << true << true << true;
+    QTest::newRow("firmware, No starts nothing") << 1 << false << true << false;
+    QTest::newRow("configuration only needs no firmware") << 2 << false << false << true;
+  }
+
+  void Update_Dialog_Asks_Before_Updating_Without_Firmware() {
+    QFETCH(int, option);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, started);
+    Make_Active("Plant");
+    Save_Parameters();
+    const std::filesystem::path firmware = workspace_->state.Dir_Master / "sim52830.sim";
+    std::filesystem::remove(firmware);
+    workspace_->messages.answers = {answer};
+    bool open_after_answer = false;
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(option);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      open_after_answer = dialog.isVisible();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(update.seen);
+    QVERIFY(open_after_answer);
+    const QStringList question{QStringLiteral("The firmware file ") + QString::fromStdString(firmware.string()) +
+                               QStringLiteral(" is missing. Start the update anyway?")};
+    QCOMPARE(workspace_->messages.questions, asked ? question : QStringList{});
+    QCOMPARE(starter_->calls.size(), std::size_t{started ? 1u : 0u});
+  }
+
+  void Update_Dialog_Opens_In_Verdana_8_In_The_Middle_Of_The_Screen() {
+    Make_Active("Plant");
+    Save_Parameters();
+    // The main window off to one side, so placing over it would show.
+    window_->move(0, 0);
+    QRect frame;
+    QFont font;
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      frame = dialog.frameGeometry();
+      font = dialog.font();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(update.seen);
+    const QRect screen = window_->screen()->availableGeometry();
+    QVERIFY2(std::abs(frame.center().x() - screen.center().x()) <= 1 &&
+                 std::abs(frame.center().y() - screen.center().y()) <= 1,
+             qPrintable(QStringLiteral("dialog centred at %1,%2").arg(frame.center().x()).arg(frame.center().y())));
+    QCOMPARE(font.pointSize(), 8);
+    QCOMPARE(font.families().value(0), QStringLiteral("Verdana"));
+  }
+
   void Update_Dialog_Resets_Options_But_Keeps_The_Bit_Rate() {
     Make_Active("Plant");
     Save_Parameters();
@@ -350,10 +412,10 @@ class Main_Window_Test : public QObject {
     QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("No such file or directory")));
   }
 
-  void Gsd_Without_Parameters_Shows_Text_1504() {
+  void Gsd_Without_Parameters_Asks_For_Them() {
     Make_Active("Plant");
     Button("Btn_PROFIBUS_GSD")->click();
-    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(1504)});
+    QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(text::kGsdNeedsParameters)});
     QVERIFY(save_questions_.isEmpty());
   }
 
@@ -389,12 +451,12 @@ class Main_Window_Test : public QObject {
     save_answer_ = QString::fromStdString((workspace_->state.Path_Project / "plant").string());
     workspace_->messages.answers = {false};
     Button("Btn_PROFIBUS_GSD")->click();
-    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(1503)});
+    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(text::kGsdOverwrite)});
     QCOMPARE(Read_Text_File(target), std::string("old"));
     workspace_->messages.Clear();
     workspace_->messages.answers = {true};
     Button("Btn_PROFIBUS_GSD")->click();
-    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(1503)});
+    QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(text::kGsdOverwrite)});
     QVERIFY(Read_Text_File(target).find("#Profibus_DP") != std::string::npos);
   }
 

@@ -14,6 +14,8 @@
 #include "test_support.h"
 
 using namespace marlith;
+
+Q_DECLARE_METATYPE(marlith::Version_Answer)
 using namespace marlith::ui;
 using namespace marlith::ui::testing;
 
@@ -90,13 +92,26 @@ class Endless_Service : public QObject {
 };
 
 // Runs one check and waits for its answer.
-std::optional<bool> Run_Check(Version_Check& check, int wait_ms = 5000) {
-  std::optional<bool> result;
+std::optional<Version_Answer> Run_Check(Version_Check& check, int wait_ms = 5000) {
+  std::optional<Version_Answer> result;
   QObject receiver;
-  check.Check_Version(&receiver, [&](bool newer) { result = newer; });
+  check.Check_Version(&receiver, [&](Version_Answer answer) { result = answer; });
   // No answer within the wait leaves nullopt, which the caller's check shows.
   static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, wait_ms));
   return result;
+}
+
+// Starts `workspace` with the user allowing the program online, and gives the
+// main window's services that ask `service`.
+App_Services Online_Services(Workspace& workspace, const Fake_Service& service) {
+  workspace.Start();
+  workspace.state.Enable_Internet = true;
+  workspace.state.Enable_Update = true;
+  App_Services services;
+  services.starter = std::make_shared<Recording_Starter>();
+  services.version_url = service.Url();
+  services.version_timeout = std::chrono::milliseconds(3000);
+  return services;
 }
 
 }  // namespace
@@ -110,8 +125,8 @@ class Version_Check_Test : public QObject {
     service.responses << Fake_Service::Reply("200 OK", "VER. 1.001\r\n", "Set-Cookie: session=1\r\n")
                       << Fake_Service::Reply("200 OK", "VER. 1.001");
     Version_Check check(service.Url(), std::chrono::milliseconds(3000));
-    QCOMPARE(Run_Check(check), std::optional<bool>(true));
-    QCOMPARE(Run_Check(check), std::optional<bool>(true));
+    QCOMPARE(Run_Check(check), std::optional(Version_Answer::Newer));
+    QCOMPARE(Run_Check(check), std::optional(Version_Answer::Newer));
     QCOMPARE(service.requests.size(), 2);
     const QByteArray& first = service.requests[0];
     QVERIFY(first.startsWith("GET /home/download/GetversionSW.asp?nomesw=SW52830 HTTP/1.1\r\n"));
@@ -123,21 +138,24 @@ class Version_Check_Test : public QObject {
 
   void Judges_The_Answer_data() {
     QTest::addColumn<QByteArray>("response");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("same version") << Fake_Service::Reply("200 OK", "VER. 1.000") << false;
-    QTest::newRow("no version") << Fake_Service::Reply("200 OK", "ver. 0.000") << false;
-    QTest::newRow("html page") << Fake_Service::Reply("200 OK", "<html>gone</html>") << false;
-    QTest::newRow("error status") << Fake_Service::Reply("500 Internal Server Error", "VER. 9.000") << false;
-    QTest::newRow("redirect") << Fake_Service::Reply("302 Found", "VER. 9.000", "Location: /other\r\n") << false;
+    QTest::addColumn<Version_Answer>("answer");
+    QTest::newRow("newer version") << Fake_Service::Reply("200 OK", "VER. 1.010") << Version_Answer::Newer;
+    QTest::newRow("same version") << Fake_Service::Reply("200 OK", "VER. 1.000") << Version_Answer::Not_Newer;
+    QTest::newRow("no version") << Fake_Service::Reply("200 OK", "ver. 0.000") << Version_Answer::Not_Newer;
+    QTest::newRow("html page") << Fake_Service::Reply("200 OK", "<html>gone</html>") << Version_Answer::Not_Newer;
+    QTest::newRow("error status") << Fake_Service::Reply("500 Internal Server Error", "VER. 9.000")
+                                  << Version_Answer::No_Answer;
+    QTest::newRow("redirect") << Fake_Service::Reply("302 Found", "VER. 9.000", "Location: /other\r\n")
+                              << Version_Answer::No_Answer;
   }
 
   void Judges_The_Answer() {
     QFETCH(QByteArray, response);
-    QFETCH(bool, newer);
+    QFETCH(Version_Answer, answer);
     Fake_Service service;
     service.responses << response << Fake_Service::Reply("200 OK", "VER. 9.000");
     Version_Check check(service.Url(), std::chrono::milliseconds(3000));
-    QCOMPARE(Run_Check(check), std::optional<bool>(newer));
+    QCOMPARE(Run_Check(check), std::optional(answer));
     // A redirect is not followed.
     QCOMPARE(service.requests.size(), 1);
   }
@@ -148,34 +166,30 @@ class Version_Check_Test : public QObject {
     Fake_Service service;
     service.responses << Fake_Service::Reply("200 OK", at_cap) << Fake_Service::Reply("200 OK", at_cap + "\n");
     Version_Check check(service.Url(), std::chrono::milliseconds(3000));
-    QCOMPARE(Run_Check(check), std::optional<bool>(true));
-    QCOMPARE(Run_Check(check), std::optional<bool>(false));
+    QCOMPARE(Run_Check(check), std::optional(Version_Answer::Newer));
+    QCOMPARE(Run_Check(check), std::optional(Version_Answer::No_Answer));
   }
 
   void An_Endless_Reply_Is_Cut_Off() {
     Endless_Service service;
     // Long time-outs: the answer must come from the cap, not from a timer.
     Version_Check check(service.Url(), std::chrono::milliseconds(60000));
-    QCOMPARE(Run_Check(check, 30000), std::optional<bool>(false));
+    QCOMPARE(Run_Check(check, 30000), std::optional(Version_Answer::No_Answer));
     QTRY_COMPARE_WITH_TIMEOUT(service.closed, 1, 30000);
   }
 
   void A_Silent_Service_Times_Out() {
     Fake_Service service;
     Version_Check check(service.Url(), std::chrono::milliseconds(200));
-    QCOMPARE(Run_Check(check, 3000), std::optional<bool>(false));
+    QCOMPARE(Run_Check(check, 3000), std::optional(Version_Answer::No_Answer));
   }
 
   void Options_Check_Disables_Its_Button_Until_The_Answer() {
     Fake_Service service;
-    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000");
+    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000")
+                      << Fake_Service::Reply("503 Service Unavailable", "");
     Workspace workspace;
-    workspace.Start();
-    workspace.state.Enable_Internet = true;
-    workspace.state.Enable_Update = true;
-    App_Services services;
-    services.starter = std::make_shared<Recording_Starter>();
-    services.version_url = service.Url();
+    const App_Services services = Online_Services(workspace, service);
     TFMarlithFirmWare window(workspace.Context(), services, workspace.startup);
     TFSoftOptions& options = window.Soft_Options();
     options.show();
@@ -186,27 +200,29 @@ class Version_Check_Test : public QObject {
     QVERIFY(!button->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
     QVERIFY(!result->isHidden());
-    QCOMPARE(result->text(), workspace.Text(314));
+    QCOMPARE(result->text(), QString("New Version Available. Click Here for more Details"));
     QVERIFY(result->Is_Link());
     QCOMPARE(result->textFormat(), Qt::PlainText);
 
     button->click();
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
-    QCOMPARE(result->text(), workspace.Text(315));
+    QCOMPARE(result->text(), QString("No Update Available"));
     QVERIFY(!result->Is_Link());
+
+    // A check without an answer says so instead of reporting no update.
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+    QCOMPARE(result->text(), QString("The update check could not be made"));
+    QVERIFY(!result->Is_Link());
+    QVERIFY(!result->isHidden());
   }
 
   void Timer_Tick_Shows_The_Update_Link_And_Waits_Two_Hours() {
     Fake_Service service;
-    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000");
+    service.responses << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("200 OK", "VER. 1.000")
+                      << Fake_Service::Reply("200 OK", "VER. 1.001") << Fake_Service::Reply("500 Server Error", "");
     Workspace workspace;
-    workspace.Start();
-    workspace.state.Enable_Internet = true;
-    workspace.state.Enable_Update = true;
-    App_Services services;
-    services.starter = std::make_shared<Recording_Starter>();
-    services.version_url = service.Url();
-    services.version_timeout = std::chrono::milliseconds(3000);
+    const App_Services services = Online_Services(workspace, service);
     Startup_Result startup;
     startup.update_timer_enabled = true;
     TFMarlithFirmWare window(workspace.Context(), services, startup);
@@ -219,9 +235,17 @@ class Version_Check_Test : public QObject {
     QVERIFY(!window.Timer_Update().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
     QVERIFY(link->isVisible());
-    QCOMPARE(link->text(), workspace.Text(19));
+    QCOMPARE(link->text(), QString("New Version Available. Click Here for more Details"));
     QCOMPARE(window.Timer_Update().interval(), 7200000);
 
+    window.Timer_UpdateTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
+    QVERIFY(!link->isVisible());
+
+    // A tick without an answer hides the link as well and keeps the timer.
+    window.Timer_UpdateTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
+    QVERIFY(link->isVisible());
     window.Timer_UpdateTimer();
     QTRY_VERIFY_WITH_TIMEOUT(window.Timer_Update().isActive(), 5000);
     QVERIFY(!link->isVisible());

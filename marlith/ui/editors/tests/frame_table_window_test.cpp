@@ -477,8 +477,8 @@ void Frame_Table_Window_Test::language_change_recaptions_headers_and_hints() {
   QVERIFY(setup.transmit.Btn_DelRow->toolTip().contains("&lt;i&gt;Delete&lt;/i&gt;"));
   setup.texts.Set(1827, "Lunghezza da 1 a 8");
   setup.transmit.Set_Lang();
-  QCOMPARE(setup.transmit.Hint_TransmitCAN().size(), 8);
-  QCOMPARE(setup.transmit.Hint_TransmitCAN().back(), QString("Descrizione"));
+  QCOMPARE(setup.transmit.Hints().size(), 8);
+  QCOMPARE(setup.transmit.Hints().back(), QString("Descrizione"));
   QCOMPARE(Row_Of(setup.transmit, 1), kTransmitRow);
   // The receive window keeps its own texts.
   QCOMPARE(setup.receive.Model().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dimension"));

@@ -35,6 +35,8 @@ class Par_Gen_Window_Test : public QObject {
   void write_failure_keeps_the_window_and_its_edits();
   void language_change_recaptions_but_not_the_panel_titles();
   void wheel_over_the_group_scrolls_it_instead_of_the_list();
+  void every_wheel_event_scrolls_the_system_lines_data();
+  void every_wheel_event_scrolls_the_system_lines();
 };
 
 void Par_Gen_Window_Test::confirm_checks_the_address_data() {
@@ -252,6 +254,44 @@ void Par_Gen_Window_Test::wheel_over_the_group_scrolls_it_instead_of_the_list() 
   QCOMPARE(bar->value(), scrolled);
   turn(window.CPG->viewport(), 120);
   QCOMPARE(bar->value(), 0);
+}
+
+void Par_Gen_Window_Test::every_wheel_event_scrolls_the_system_lines_data() {
+  QTest::addColumn<int>("delta");
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("from_step");
+  QTest::addColumn<int>("to_step");
+  QTest::newRow("a whole notch down") << -120 << 3 << 0 << 3;
+  QTest::newRow("a high-resolution quarter notch down") << -30 << 3 << 0 << 3;
+  QTest::newRow("the smallest touchpad step down") << -1 << 1 << 0 << 1;
+  QTest::newRow("a small step up") << 8 << 2 << 3 << 1;
+}
+
+void Par_Gen_Window_Test::every_wheel_event_scrolls_the_system_lines() {
+  QFETCH(int, delta);
+  QFETCH(int, lines);
+  QFETCH(int, from_step);
+  QFETCH(int, to_step);
+  const int system_lines = QApplication::wheelScrollLines();
+  QApplication::setWheelScrollLines(lines);
+  Editor_Setup setup;
+  TFParGen window(setup.state, setup.texts, setup.messages);
+  window.resize(460, 200);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QScrollBar* bar = window.CPG->verticalScrollBar();
+  const int step = bar->singleStep();
+  QVERIFY(bar->maximum() >= 3 * step);
+  bar->setValue(from_step * step);
+
+  QWidget* group = window.CPG->viewport();
+  const QPoint at = group->rect().center();
+  QWheelEvent wheel(at, group->mapToGlobal(at), QPoint(0, delta / 4), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::ScrollUpdate, false);
+  QApplication::sendEvent(group, &wheel);
+  QApplication::setWheelScrollLines(system_lines);
+
+  QCOMPARE(bar->value(), to_step * step);
 }
 
 QTEST_MAIN(Par_Gen_Window_Test)

@@ -1,35 +1,32 @@
-#include "marlith/ui/app/window_parts.h"
-#include "marlith/ui/editors/editor_texts.h"
-#include "common/ui/icons.h"
-#include <QPushButton>
+#include "common/ui/window_parts.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
-namespace marlith::ui {
+#include "common/ui/icons.h"
+
+namespace common::ui {
 
 Title_Panel Make_Title_Panel(QWidget* parent, int height) {
   Title_Panel strip;
   strip.panel = new QWidget(parent);
   strip.panel->setObjectName(QStringLiteral("P_Title"));
-  strip.panel->setFixedHeight(height);
+  if (height > 0) strip.panel->setFixedHeight(height);
   strip.panel->setAutoFillBackground(true);
   QPalette background = strip.panel->palette();
   background.setColor(QPalette::Window, background.color(QPalette::Base));
   strip.panel->setPalette(background);
 
-  strip.L_SW_Code = new QLabel(strip.panel);
-  strip.L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-  strip.L_SW_Code->setTextFormat(Qt::PlainText);
+  strip.L_SW_Code = Named_Label(strip.panel, "L_SW_Code");
   QFont code_font = strip.L_SW_Code->font();
   code_font.setPointSizeF(code_font.pointSizeF() * 1.9);
   code_font.setBold(true);
   strip.L_SW_Code->setFont(code_font);
   strip.L_SW_Code->setStyleSheet(QStringLiteral("color: #8c8c8c;"));
 
-  strip.L_SW_Desc = new QLabel(strip.panel);
-  strip.L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-  strip.L_SW_Desc->setTextFormat(Qt::PlainText);
+  strip.L_SW_Desc = Named_Label(strip.panel, "L_SW_Desc");
   QFont desc_font = strip.L_SW_Desc->font();
   desc_font.setBold(true);
   strip.L_SW_Desc->setFont(desc_font);
@@ -54,17 +51,29 @@ void Add_Title_Line(Title_Panel& strip, QWidget* line) {
 }
 
 QLabel* Named_Label(QWidget* parent, const char* name) {
-  auto* label = new QLabel(parent);
+  QLabel* label = Plain_Label(parent);
   label->setObjectName(QLatin1String(name));
+  return label;
+}
+
+QLabel* Plain_Label(QWidget* parent) {
+  auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+void No_Default_Button(QAbstractButton* button) {
+  if (auto* push = qobject_cast<QPushButton*>(button)) {
+    push->setAutoDefault(false);
+    push->setDefault(false);
+  }
 }
 
 OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_default) {
   OK_Cancel_Row buttons;
   buttons.Btn_OK = new QPushButton(parent);
   buttons.Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-  buttons.Btn_OK->setIcon(common::ui::Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
+  buttons.Btn_OK->setIcon(Theme_Icon("dialog-ok", QStyle::SP_DialogOkButton));
   if (ok_is_default) {
     buttons.Btn_OK->setDefault(true);
   } else {
@@ -72,7 +81,7 @@ OK_Cancel_Row Make_OK_Cancel_Row(QWidget* parent, int side_margin, bool ok_is_de
   }
   buttons.Btn_Cancel = new QPushButton(parent);
   buttons.Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-  buttons.Btn_Cancel->setIcon(common::ui::Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
+  buttons.Btn_Cancel->setIcon(Theme_Icon("dialog-cancel", QStyle::SP_DialogCancelButton));
   No_Default_Button(buttons.Btn_Cancel);
   buttons.row = new QHBoxLayout;
   buttons.row->setContentsMargins(side_margin, 6, side_margin, 12);
@@ -93,4 +102,22 @@ QVBoxLayout* Stack_Dialog(QWidget* dialog, const Title_Panel& title, QLayout* bo
   return layout;
 }
 
-}  // namespace marlith::ui
+void Use_Verdana_8(QWidget& window) {
+  QFont font = window.font();
+  // Debian ships no Verdana; DejaVu Sans is the free face drawn after it.
+  font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+  font.setPointSize(8);
+  window.setFont(font);
+}
+
+void Centre_On_Screen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return;
+  // Before the desktop has decorated the window the frame is the client
+  // area; centring that is as near as can be known then.
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}
+
+}  // namespace common::ui

@@ -1,0 +1,67 @@
+// The real message boxes: only Yes accepts a question; Escape and No refuse
+// it, and texts are shown as they stand.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "common/ui/message_service.h"
+
+class Message_Service_Test : public QObject {
+  Q_OBJECT
+
+ private:
+  // Acts on the message box once it is open, with a deadline so that a box
+  // that never opens fails the test instead of hanging it.
+  static void When_Box_Opens(std::function<void(QMessageBox&)> act) {
+    auto* poll = new QTimer;
+    auto* deadline = new QTimer;
+    deadline->setSingleShot(true);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      poll->stop();
+      deadline->stop();
+      poll->deleteLater();
+      deadline->deleteLater();
+      act(*box);
+    });
+    QObject::connect(deadline, &QTimer::timeout, [poll] { poll->stop(); });
+    poll->start(5);
+    deadline->start(5000);
+  }
+
+ private slots:
+  void Question_Answers_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("No") << int(QMessageBox::No) << false;
+    QTest::newRow("Escape") << -1 << false;
+  }
+
+  void Question_Answers() {
+    QFETCH(int, answer);
+    QFETCH(bool, accepted);
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    When_Box_Opens([&](QMessageBox& box) {
+      shown = box.text();
+      format = box.textFormat();
+      if (answer < 0) {
+        QTest::keyClick(&box, Qt::Key_Escape);
+      } else {
+        box.button(static_cast<QMessageBox::StandardButton>(answer))->click();
+      }
+    });
+    common::ui::Dialog_Message_Service messages;
+    QCOMPARE(messages.Ask(nullptr, QStringLiteral("Start <b>now</b>?")), accepted);
+    QCOMPARE(shown, QStringLiteral("Start <b>now</b>?"));
+    QCOMPARE(format, Qt::PlainText);
+  }
+};
+
+QTEST_MAIN(Message_Service_Test)
+#include "message_service_test.moc"
