@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +34,9 @@ class Temp_Folder_Test : public ::testing::Test {
 
   // Writes `bytes` to `file`; a relative path lies inside the test's folder.
   std::filesystem::path Write(const std::filesystem::path& file, const std::string& bytes) const {
+    // Before SetUp there is no folder yet, and a relative path would land in
+    // the working folder that every test process shares.
+    if (dir_.empty()) throw std::logic_error("Temp_Folder_Test::Write before SetUp");
     const std::filesystem::path path = file.is_absolute() ? file : dir_ / file;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;

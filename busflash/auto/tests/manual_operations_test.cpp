@@ -65,6 +65,13 @@ TEST(ManualTexts, WhatTheWindowShowsForAReading) {
 
 class Manual_Operations : public common::testing_support::Temp_Folder_Test {
  protected:
+  // The file goes into the test's own folder, which exists only from here
+  // on: tests of this suite run side by side in separate processes.
+  void SetUp() override {
+    Temp_Folder_Test::SetUp();
+    firmware_ = Write("Sim52xxx.sim", std::string(1000, '\x33'));
+  }
+
   void TearDown() override {
     can_.reset();
     Temp_Folder_Test::TearDown();
@@ -96,7 +103,7 @@ class Manual_Operations : public common::testing_support::Temp_Folder_Test {
   sim::Sim_Settings settings_;
   std::unique_ptr<testing::Simulated_Converter> converter_;
   std::unique_ptr<TUSB_CAN> can_;
-  fs::path firmware_ = Write("Sim52xxx.sim", std::string(1000, '\x33'));
+  fs::path firmware_;
 };
 
 TEST_F(Manual_Operations, TheProtectionWordIsJudgedAndWritten) {
