@@ -75,6 +75,18 @@ QString Text(const TFMain& window, const char* label) { return Child<QLabel>(win
 
 void Click(const TFMain& window, const char* button) { QTest::mouseClick(Child<QPushButton>(window, button), Qt::LeftButton); }
 
+// Connect, then Search Device at 250000 bit/s, as a user starts every manual
+// operation; the caller goes on only when the converter was found.
+void Connect_And_Find(const TFMain& window) {
+  Click(window, "Btn_Connect");
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+  QVERIFY(window.Port_Connected);
+  Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
+  Click(window, "BtnSearchDevice");
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+  QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+}
+
 }  // namespace
 
 class Main_Window_Test : public QObject {
@@ -339,13 +351,8 @@ class Main_Window_Test : public QObject {
     auto* ports = Child<QComboBox>(window, "CB_COMPort_List");
     QVERIFY(ports->isEditable());
     ports->setEditText(QString::fromStdString((slcan ? "slcan:" : "") + sim.Port()));
-    Click(window, "Btn_Connect");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QVERIFY(window.Port_Connected);
-    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
-    Click(window, "BtnSearchDevice");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
     window.close();
     sim.Stop();
     QCOMPARE(sim.Report()["boot_entries"], std::string("1"));
@@ -380,13 +387,8 @@ class Main_Window_Test : public QObject {
     terminal_ = sim.Port();
     TFMain window({}, Services());
     window.show();
-    Click(window, "Btn_Connect");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QVERIFY(window.Port_Connected);
-    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
-    Click(window, "BtnSearchDevice");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
     QVERIFY(!window.Protection_Ok);
 
@@ -504,11 +506,8 @@ class Main_Window_Test : public QObject {
     terminal_ = sim.Port();
     TFMain window({}, Services());
     window.show();
-    Click(window, "Btn_Connect");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
-    Click(window, "BtnSearchDevice");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(window.Protection_Ok);
     messages_.answers = {true};
     Click(window, "LbButton5");
@@ -544,11 +543,8 @@ class Main_Window_Test : public QObject {
     Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
     TFMain window({}, Services());
     window.show();
-    Click(window, "Btn_Connect");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
-    Click(window, "BtnSearchDevice");
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
     messages_.answers = {true};
     Click(window, "LbButton5");
     QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
