@@ -3,12 +3,15 @@
 // `struct can_frame`, bound to one interface, and the interface's bit rate
 // (netlink). Tests put stand-ins here: a socketpair carries the same frames,
 // and the bit rates are a table.
+#include <linux/can.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "busflash/channel/can_frame.h"
 #include "common/result.h"
 
 namespace busflash {
@@ -34,6 +37,11 @@ struct Can_Socket_Access {
   Can_Socket_Opener open;
   std::shared_ptr<Can_Bit_Rates> bit_rates;
 };
+
+// A frame as the kernel's CAN sockets carry it, and back: an extended frame
+// carries CAN_EFF_FLAG.
+can_frame Kernel_Frame(const Can_Frame& frame);
+Can_Frame Frame_Of_Kernel(const can_frame& in);
 
 // The kernel's raw CAN socket and libsocketcan.
 common::Result<int> Open_Can_Socket(const std::string& name);

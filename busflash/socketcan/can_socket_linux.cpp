@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,23 @@ class System_Bit_Rates final : public Can_Bit_Rates {
 };
 
 }  // namespace
+
+can_frame Kernel_Frame(const Can_Frame& frame) {
+  can_frame out{};
+  out.can_id = frame.extended ? ((frame.id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (frame.id & CAN_SFF_MASK);
+  out.len = std::min<std::uint8_t>(frame.length, CAN_MAX_DLEN);
+  std::memcpy(out.data, frame.data.data(), out.len);
+  return out;
+}
+
+Can_Frame Frame_Of_Kernel(const can_frame& in) {
+  Can_Frame frame;
+  frame.extended = (in.can_id & CAN_EFF_FLAG) != 0;
+  frame.id = in.can_id & (frame.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
+  frame.length = std::min<std::uint8_t>(in.len, CAN_MAX_DLEN);
+  std::memcpy(frame.data.data(), in.data, frame.length);
+  return frame;
+}
 
 common::Result<int> Open_Can_Socket(const std::string& name) {
   const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);

@@ -18,23 +18,6 @@ common::Error Socket_Error(std::string_view what, int error_number) {
   return common::Error{std::string(what) + ": " + std::strerror(error_number)};
 }
 
-can_frame Kernel_Frame(const Can_Frame& frame) {
-  can_frame out{};
-  out.can_id = frame.extended ? ((frame.id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (frame.id & CAN_SFF_MASK);
-  out.len = frame.length;
-  std::memcpy(out.data, frame.data.data(), frame.length);
-  return out;
-}
-
-Can_Frame Frame_Of(const can_frame& in) {
-  Can_Frame frame;
-  frame.extended = (in.can_id & CAN_EFF_FLAG) != 0;
-  frame.id = in.can_id & (frame.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
-  frame.length = std::min<std::uint8_t>(in.len, CAN_MAX_DLEN);
-  std::memcpy(frame.data.data(), in.data, frame.length);
-  return frame;
-}
-
 }  // namespace
 
 SocketCan_Channel::SocketCan_Channel(const std::string& interface_name, Can_Socket_Access access,
@@ -123,7 +106,7 @@ common::Status SocketCan_Channel::Drain() {
     if (n != static_cast<ssize_t>(sizeof in)) continue;
     // Error and remote frames carry nothing the dialogue reads.
     if ((in.can_id & (CAN_ERR_FLAG | CAN_RTR_FLAG)) != 0) continue;
-    frames_.Push(Frame_Of(in));
+    frames_.Push(Frame_Of_Kernel(in));
   }
 }
 

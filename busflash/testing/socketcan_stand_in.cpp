@@ -119,14 +119,13 @@ void SocketCan_Stand_In::Serve(int fd) {
     std::vector<sim::Can_Frame> answer;
     {
       std::lock_guard lock(mutex_);
-      const bool extended = (in.can_id & CAN_EFF_FLAG) != 0;
-      const std::uint32_t id = in.can_id & (extended ? CAN_EFF_MASK : CAN_SFF_MASK);
-      sent_.push_back(id);
+      const Can_Frame heard = Frame_Of_Kernel(in);
+      sent_.push_back(heard.id);
       // The converter only hears frames at its own bit rate.
       if (bus_rate_ != converter_.Bit_Rate()) continue;
       sim::Can_Frame frame;
-      frame.id = extended ? (id | 0x20000000U) : id;
-      std::memcpy(frame.data.data(), in.data, std::min<std::size_t>(in.len, 8));
+      frame.id = Field_Of(heard);
+      frame.data = heard.data;
       answer = converter_.Receive(frame);
     }
     if (converter_.Hangup_Due()) {
@@ -135,10 +134,7 @@ void SocketCan_Stand_In::Serve(int fd) {
       return;
     }
     for (const sim::Can_Frame& reply : answer) {
-      can_frame out{};
-      out.can_id = (reply.id & 0x20000000U) != 0 ? ((reply.id & CAN_EFF_MASK) | CAN_EFF_FLAG) : reply.id;
-      out.len = 8;
-      std::memcpy(out.data, reply.data.data(), 8);
+      const can_frame out = Kernel_Frame(Frame_Of_Field(reply.id, reply.data));
       if (::write(fd, &out, sizeof out) != static_cast<ssize_t>(sizeof out)) return;
     }
   }

@@ -42,7 +42,7 @@ class PortList : public testing::Test {
 
   static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
 
-  struct Port_Spec {
+  struct Made_Up_Port {
     std::string name = {};
     int usb_levels = 0;  // folders between the tty's device and the USB device (ttyUSB: 2, ttyACM: 1)
     std::string manufacturer = {};
@@ -52,22 +52,22 @@ class PortList : public testing::Test {
     bool node = true;
   };
 
-  void Add_Port(const Port_Spec& spec) {
-    fs::path usb = root_ / "devices" / ("usb_" + spec.name);
+  void Add_Port(const Made_Up_Port& port) {
+    fs::path usb = root_ / "devices" / ("usb_" + port.name);
     fs::path device = usb;
-    for (int i = 0; i < spec.usb_levels; ++i) device /= "level" + std::to_string(i);
+    for (int i = 0; i < port.usb_levels; ++i) device /= "level" + std::to_string(i);
     fs::create_directories(device);
-    if (spec.usb_levels > 0) {
+    if (port.usb_levels > 0) {
       Write(usb / "idVendor", "0403");
-      if (!spec.manufacturer.empty()) Write(usb / "manufacturer", spec.manufacturer);
-      if (!spec.product.empty()) Write(usb / "product", spec.product);
+      if (!port.manufacturer.empty()) Write(usb / "manufacturer", port.manufacturer);
+      if (!port.product.empty()) Write(usb / "product", port.product);
     }
-    if (spec.driver) fs::create_directory_symlink(root_ / "drivers" / "ftdi_sio", device / "driver");
-    const fs::path entry = root_ / "class" / spec.name;
+    if (port.driver) fs::create_directory_symlink(root_ / "drivers" / "ftdi_sio", device / "driver");
+    const fs::path entry = root_ / "class" / port.name;
     fs::create_directories(entry);
     fs::create_directory_symlink(device, entry / "device");
-    if (!spec.type.empty()) Write(entry / "type", spec.type);
-    if (spec.node) Write(root_ / "dev" / spec.name, "");
+    if (!port.type.empty()) Write(entry / "type", port.type);
+    if (port.node) Write(root_ / "dev" / port.name, "");
   }
 
   Port_Scan Scan() {

@@ -120,7 +120,7 @@ class Version_Check_Test : public QObject {
   Q_OBJECT
 
  private slots:
-  void Sends_The_Request_As_Specified() {
+  void Sends_The_Request_The_Service_Expects() {
     Fake_Service service;
     service.responses << Fake_Service::Reply("200 OK", "VER. 1.001\r\n", "Set-Cookie: session=1\r\n")
                       << Fake_Service::Reply("200 OK", "VER. 1.001");
