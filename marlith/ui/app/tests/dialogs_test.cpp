@@ -48,9 +48,7 @@ class Dialogs_Test : public QObject {
   void init() {
     workspace_ = std::make_unique<Workspace>();
     workspace_->Start();
-    App_Services services;
-    services.starter = std::make_shared<Recording_Starter>();
-    window_ = std::make_unique<TFMarlithFirmWare>(workspace_->Context(), services, workspace_->startup);
+    window_ = workspace_->Main_Window();
   }
 
   void cleanup() {

@@ -84,9 +84,7 @@ class Languages_Test : public QObject {
     workspace_ = std::make_unique<Workspace>();
     workspace_->startup = Run_Startup_In(workspace_->state, workspace_->texts, workspace_->root, workspace_->root,
                                          {}, Carried_Language_Files());
-    App_Services services;
-    services.starter = std::make_shared<Recording_Starter>();
-    window_ = std::make_unique<TFMarlithFirmWare>(workspace_->Context(), services, workspace_->startup);
+    window_ = workspace_->Main_Window();
   }
 
   void cleanup() {

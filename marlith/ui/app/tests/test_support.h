@@ -63,6 +63,13 @@ struct Workspace {
   void Start() { startup = Run_Startup_In(state, texts, root, root, {}); }
   App_Context Context() { return {state, texts, clipboard, messages}; }
   QString Text(int index) const { return QString::fromStdString(texts[index]); }
+
+  // The main window on this workspace, with a starter that only records.
+  std::unique_ptr<TFMarlithFirmWare> Main_Window() {
+    App_Services services;
+    services.starter = std::make_shared<Recording_Starter>();
+    return std::make_unique<TFMarlithFirmWare>(Context(), services, startup);
+  }
 };
 
 // Acts on the first modal dialog of type Dialog that opens, then closes it
