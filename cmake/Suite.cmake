@@ -97,3 +97,19 @@ function(suite_add_fuzzer name)
     message(WARNING "${name} has no seed corpus to replay")
   endif()
 endfunction()
+
+# suite_draw_pictures(target TOOL name SOURCE file FOLDER dir OUTPUTS ...
+# COMMENT text): a small Qt program that draws the suite's pictures into
+# FOLDER at build time; `target` stands for the drawn files.
+function(suite_draw_pictures target)
+  cmake_parse_arguments(ARG "" "TOOL;SOURCE;FOLDER;COMMENT" "OUTPUTS" ${ARGN})
+  add_executable(${ARG_TOOL} ${ARG_SOURCE})
+  target_link_libraries(${ARG_TOOL} PRIVATE Qt6::Gui suite_options)
+  set_target_properties(${ARG_TOOL} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_custom_command(OUTPUT ${ARG_OUTPUTS}
+    COMMAND ${ARG_TOOL} ${ARG_FOLDER}
+    DEPENDS ${ARG_TOOL}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUTS})
+endfunction()
