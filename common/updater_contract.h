@@ -66,7 +66,15 @@ inline constexpr std::string_view kManualFirmwareName = "Sim52xxx.sim";
 // The configuration image, relative to the configuration folder (argument 8).
 inline constexpr std::string_view kImageRelativePath = "bin/bank1.bin";
 
-// busflash-cli's exit codes, one per failure class.
+// Set by the configurator in the updater's environment: the CAN bit rate of
+// the configuration being updated, in bit/s as decimal digits ("250000").
+// A search tries it early; an updater started without it searches as ever.
+inline constexpr std::string_view kConfiguredBitRateVariable = "BUSFLASH_CONFIGURED_BIT_RATE";
+
+// The exit codes of busflash-cli, one per failure class. The updater's
+// window, started with the eight arguments, ends with the same code for
+// the outcome of its automatic sequence, so the configurator can tell the
+// user how the update went.
 namespace exit_code {
 inline constexpr int kOk = 0;
 inline constexpr int kUsage = 2;
