@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(std::getenv("SUITE_TEST_DATA") != nullptr ? std::getenv("SUITE_TEST_DATA") : ".") / "data";
+const fs::path kData =
+    fs::path(std::getenv("SUITE_TEST_DATA") != nullptr ? std::getenv("SUITE_TEST_DATA") : ".") / "data";
 
 Text_Table English() {
   Text_Table texts;
@@ -96,13 +97,14 @@ TEST_F(Decoder_Test, GoldenConfigurationsComeBackByteForByte) {
 }
 
 TEST_F(Decoder_Test, WorkedExamplesDecodeToTheEditorsForm) {
-  Write_Files(dir_ / "source",
-              "<CAN_BAUDRATE>7</CAN_BAUDRATE><PROFIBUS_ID_Device>0x7D</PROFIBUS_ID_Device>"
-              "<PROFIBUS_GDS_CAN_Mapping>1</PROFIBUS_GDS_CAN_Mapping>",
-              "<row COBID=\"291\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" TimeOut=\"1000\" Mnemonic=\"x\"/>",
-              "<row COBID=\"1\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" OnChange=\"Y\" OnTimer=\"N\" Time=\"\"/>"
-              "<row COBID=\"$12345\" CAN_Type=\"2.0B (29 bits)\" Dim=\"4\" SWAP=\"27\" OnChange=\"N\" OnTimer=\"Y\" "
-              "Time=\"500\"/>");
+  Write_Files(
+      dir_ / "source",
+      "<CAN_BAUDRATE>7</CAN_BAUDRATE><PROFIBUS_ID_Device>0x7D</PROFIBUS_ID_Device>"
+      "<PROFIBUS_GDS_CAN_Mapping>1</PROFIBUS_GDS_CAN_Mapping>",
+      "<row COBID=\"291\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" TimeOut=\"1000\" Mnemonic=\"x\"/>",
+      "<row COBID=\"1\" CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" OnChange=\"Y\" OnTimer=\"N\" Time=\"\"/>"
+      "<row COBID=\"$12345\" CAN_Type=\"2.0B (29 bits)\" Dim=\"4\" SWAP=\"27\" OnChange=\"N\" OnTimer=\"Y\" "
+      "Time=\"500\"/>");
   const auto decoded = Decode_Bin(Compile_Folder(dir_ / "source"), "image", texts_);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   EXPECT_EQ(decoded->parameters.CAN_BAUDRATE, 7);
@@ -150,7 +152,8 @@ std::string Rows(int count, const char* rest) {
 }
 
 const std::string kThirtyTwoReceive = Rows(32, "CAN_Type=\"2.0A (11 bits)\" Dim=\"8\" SWAP=\"0\" TimeOut=\"5\"");
-const std::string kThirtyOneTransmit = Rows(31, "CAN_Type=\"2.0B (29 bits)\" Dim=\"1\" OnChange=\"Y\" OnTimer=\"Y\" Time=\"9\"");
+const std::string kThirtyOneTransmit =
+    Rows(31, "CAN_Type=\"2.0B (29 bits)\" Dim=\"1\" OnChange=\"Y\" OnTimer=\"Y\" Time=\"9\"");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decoder_Edges,
@@ -178,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "bits)\"/><row COBID=\"-1\" CAN_Type=\"2.0B (29 bits)\"/><row COBID=\"0x7FFFFFFF\" CAN_Type=\"\"/>"
                   "<row COBID=\"word\" CAN_Type=\"2.0B (29 bits)\"/>",
                   "<row COBID=\"0xE0000000\" CAN_Type=\" 2.0B (29 bits) \"/>"},
-        Edge_Case{"times_at_32_bits", nullptr, "<row COBID=\"1\" TimeOut=\"4294967295\"/><row COBID=\"2\" TimeOut=\"-2\"/>",
+        Edge_Case{"times_at_32_bits", nullptr,
+                  "<row COBID=\"1\" TimeOut=\"4294967295\"/><row COBID=\"2\" TimeOut=\"-2\"/>",
                   "<row COBID=\"1\" Time=\"0x1FFFFFFFF\" OnTimer=\"Y\"/><row COBID=\"2\" Time=\"1.5\" OnChange=\"y\" "
                   "OnTimer=\"y\"/>"},
         Edge_Case{"swap_codes", nullptr, "<row COBID=\"1\" SWAP=\"0xFF\"/><row COBID=\"2\" SWAP=\"257\"/>",
@@ -196,8 +200,9 @@ class Random_Configuration {
     std::string inside;
     if (Chance(9)) inside += "<CAN_BAUDRATE>" + Number(-2, 12) + "</CAN_BAUDRATE>";
     if (Chance(9)) inside += "<PROFIBUS_ID_Device>" + Number(-5, 300) + "</PROFIBUS_ID_Device>";
-    if (Chance(8)) inside += std::string("<PROFIBUS_GDS_CAN_Mapping>") + Pick({"1", "0", " 1", "true"}) +
-                             "</PROFIBUS_GDS_CAN_Mapping>";
+    if (Chance(8))
+      inside +=
+          std::string("<PROFIBUS_GDS_CAN_Mapping>") + Pick({"1", "0", " 1", "true"}) + "</PROFIBUS_GDS_CAN_Mapping>";
     return inside;
   }
 
@@ -235,11 +240,16 @@ class Random_Configuration {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
     switch (Between(0, 5)) {
-      case 0: return "0x" + std::string(hex);
-      case 1: return "$" + std::string(hex);
-      case 2: return " " + std::to_string(value);
-      case 3: return Chance(5) ? "" : "n/a";
-      default: return std::to_string(value);
+      case 0:
+        return "0x" + std::string(hex);
+      case 1:
+        return "$" + std::string(hex);
+      case 2:
+        return " " + std::to_string(value);
+      case 3:
+        return Chance(5) ? "" : "n/a";
+      default:
+        return std::to_string(value);
     }
   }
   void Attribute(std::string& row, const char* name, const std::string& value) {
@@ -247,10 +257,14 @@ class Random_Configuration {
     if (!Chance(9)) return;
     std::string escaped;
     for (char c : value) {
-      if (c == '<') escaped += "&lt;";
-      else if (c == '&') escaped += "&amp;";
-      else if (c == '"') escaped += "&quot;";
-      else escaped += c;
+      if (c == '<')
+        escaped += "&lt;";
+      else if (c == '&')
+        escaped += "&amp;";
+      else if (c == '"')
+        escaped += "&quot;";
+      else
+        escaped += c;
     }
     row += std::string(" ") + name + "=\"" + escaped + "\"";
   }
@@ -373,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage_Case{"transmit_data_offset", [](Bin_Image& image) { image[Transmit_Entry(2) + 0x10] = 7; }, true,
                     "is damaged: transmit frame 2 starts at data byte 7, but the dimensions of the frames before it "
                     "add up to 8"},
-        Damage_Case{"receive_dim_changed",
-                    [](Bin_Image& image) { image[Receive_Entry(1) + 0x0E] = 2; }, true,
+        Damage_Case{"receive_dim_changed", [](Bin_Image& image) { image[Receive_Entry(1) + 0x0E] = 2; }, true,
                     "is damaged: receive frame 2 starts at data byte 1, but the dimensions of the frames before it "
                     "add up to 2"},
         Damage_Case{"transmit_data_length",

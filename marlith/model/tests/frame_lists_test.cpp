@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Warning! Receive rows 1 and 3" + kSame}},
         Warning_Case{"other_type_is_another_frame", {Rx("0x100", k11), Rx("0x100", k29)}, {}},
         // Only "2.0B (29 bits)" marks an extended frame in the image.
-        Warning_Case{"untyped_row_is_a_standard_frame", {Rx("7", k11), Rx("7", " ")}, {"Warning! Receive rows 1 and 2" + kSame}},
+        Warning_Case{
+            "untyped_row_is_a_standard_frame", {Rx("7", k11), Rx("7", " ")}, {"Warning! Receive rows 1 and 2" + kSame}},
         Warning_Case{"three_equal_rows_name_the_first",
                      {Rx("9", k29), Rx("9", k29), Rx("9", k29)},
                      {"Warning! Receive rows 1 and 2" + kSame, "Warning! Receive rows 1 and 3" + kSame}},

@@ -152,8 +152,11 @@ TEST_F(Cli, ImageWithoutParGenIsTheDefaultImageAndSaysTheUpdateIsRefused) {
 // Every configuration the golden files and fixtures hold comes back from
 // its image as a folder that compiles to the same bytes.
 TEST_F(Cli, DecodedFoldersCompileToTheSameImage) {
-  const fs::path folders[] = {kGeneratorData / "full_configuration", kGeneratorData / "mapping_true_8_4_2",
-                              kFixtures / "valid", kFixtures / "faults", kFixtures / "bad_dim",
+  const fs::path folders[] = {kGeneratorData / "full_configuration",
+                              kGeneratorData / "mapping_true_8_4_2",
+                              kFixtures / "valid",
+                              kFixtures / "faults",
+                              kFixtures / "bad_dim",
                               kFixtures / "no_pargen"};
   for (const fs::path& folder : folders) {
     SCOPED_TRACE(folder.filename().string());
@@ -191,8 +194,9 @@ TEST_F(Cli, DecodeRefusesWithAReasonAndWritesNothing) {
     const char* reason;
   } cases[] = {
       {"short.bin", "\" is not a configuration image: it holds 4095 bytes, an image holds 4096\n"},
-      {"damaged.bin", "\" is damaged: the checksum of its parameter block is 0x00000607, but its bytes add up to "
-                      "0x00000608\n"},
+      {"damaged.bin",
+       "\" is damaged: the checksum of its parameter block is 0x00000607, but its bytes add up to "
+       "0x00000608\n"},
       {"missing.bin", ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
@@ -294,8 +298,9 @@ TEST_F(Cli, CheckLanguageNamesEachFaultAndPassesTheShippedFiles) {
 TEST_F(Cli, ArgumentsAndHelp) {
   const Run_Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR [--strict]", "decode IMAGE -o FOLDER [--force]",
-                           "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
+  for (const char* word :
+       {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR [--strict]", "decode IMAGE -o FOLDER [--force]",
+        "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {

@@ -143,7 +143,8 @@ class Main_Window_Test : public QObject {
     Receive_List receive{};
     receive[0] = {"385", "2.0A (11 bits)", "8", "0", "500", "Drive"};
     if (!Write_Receive_Frames(source / "CAN_Rec_Frames.xml", receive).ok()) qFatal("cannot write the receive list");
-    const auto image = Compile_Bin(source / "ParGen.xml", source / "CAN_Rec_Frames.xml", source / "CAN_Send_Frames.xml");
+    const auto image =
+        Compile_Bin(source / "ParGen.xml", source / "CAN_Rec_Frames.xml", source / "CAN_Send_Frames.xml");
     if (!image.ok()) qFatal("cannot compile the image");
     const std::filesystem::path file = workspace_->root / "bank1.bin";
     Write_Text_File(file, std::string(image->begin(), image->end()));
@@ -162,8 +163,8 @@ class Main_Window_Test : public QObject {
     });
     Button("Btn_New")->click();
     QVERIFY(fill.seen);
-    QCOMPARE(open_questions_, (QStringList{workspace_->Text(text::kChooseImageFile),
-                                           "Configuration images (*.bin);;All files (*)"}));
+    QCOMPARE(open_questions_,
+             (QStringList{workspace_->Text(text::kChooseImageFile), "Configuration images (*.bin);;All files (*)"}));
     QCOMPARE(shown, Path_Text(image));
     QVERIFY(workspace_->messages.errors.isEmpty());
     QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("From the field"));

@@ -433,7 +433,8 @@ void Frame_Table_Window_Test::saving_tells_what_the_converter_will_not_do_as_mea
   QTest::newRow("transmit: a SWAP group beyond the frame's data")
       << true << 4 << "0x0C"
       << "Warning! Transmit row 2: SWAP 0x0C joins data bytes up to byte 7, beyond the frame's Dimension 4";
-  QTest::newRow("no warning") << false << 1 << "0x182" << "";
+  QTest::newRow("no warning") << false << 1 << "0x182"
+                              << "";
 }
 
 void Frame_Table_Window_Test::saving_tells_what_the_converter_will_not_do_as_meant() {
