@@ -232,7 +232,7 @@ common::Status Write_Configuration_Folder(const std::filesystem::path& folder,
   // writes the image there.
   const std::filesystem::path bin_folder = Bin_File(folder).parent_path();
   std::filesystem::create_directories(bin_folder, ec);
-  if (ec) return common::Error{Quoted(bin_folder) + ": " + ec.message()};
+  if (ec) return common::Error{"Cannot create " + Quoted(bin_folder) + ": " + ec.message()};
   return Write_Configuration(Configuration_Files_In(folder), configuration);
 }
 
