@@ -20,6 +20,12 @@ void Dialog_Message_Service::Error(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void Dialog_Message_Service::Warning(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, Caption(parent), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 bool Dialog_Message_Service::Ask(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Question, Caption(parent), text, QMessageBox::Yes | QMessageBox::No, parent);
   box.setTextFormat(Qt::PlainText);

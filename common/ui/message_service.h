@@ -16,6 +16,8 @@ class Message_Service {
   virtual void Error(QWidget* parent, const QString& text) = 0;
   // Question icon with Yes and No; only Yes accepts.
   virtual bool Ask(QWidget* parent, const QString& text) = 0;
+  // Warning icon and an OK button: done, but the user should know.
+  virtual void Warning(QWidget* parent, const QString& text) = 0;
 };
 
 // The real message boxes. Texts are shown as plain text: they may hold
@@ -24,6 +26,7 @@ class Dialog_Message_Service final : public Message_Service {
  public:
   void Error(QWidget* parent, const QString& text) override;
   bool Ask(QWidget* parent, const QString& text) override;
+  void Warning(QWidget* parent, const QString& text) override;
 };
 
 // For tests: records what was shown and answers questions from a queue
@@ -31,6 +34,7 @@ class Dialog_Message_Service final : public Message_Service {
 class Recording_Message_Service final : public Message_Service {
  public:
   void Error(QWidget*, const QString& text) override { errors.push_back(text); }
+  void Warning(QWidget*, const QString& text) override { warnings.push_back(text); }
   bool Ask(QWidget*, const QString& text) override {
     questions.push_back(text);
     if (answers.empty()) return false;
@@ -40,11 +44,13 @@ class Recording_Message_Service final : public Message_Service {
   }
   void Clear() {
     errors.clear();
+    warnings.clear();
     questions.clear();
     answers.clear();
   }
 
   QStringList errors;
+  QStringList warnings;
   QStringList questions;
   std::deque<bool> answers;
 };

@@ -6,46 +6,19 @@
 
 #include "common/atomic_file.h"
 #include "common/text_to_int.h"
+#include "common/updater_contract.h"
+#include "marlith/generators/bin_image_layout.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/trim.h"
+#include "marlith/texts/file_names.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
 namespace {
 
-// Byte positions inside the parameter block.
-constexpr std::size_t kCanBitRate = 0x000;
-constexpr std::size_t kRate2 = 0x004;
-constexpr std::size_t kRate3 = 0x008;
-constexpr std::size_t kProfibusAddress = 0x028;
-constexpr std::size_t kReceiveDataLength = 0x02C;
-constexpr std::size_t kTransmitDataLength = 0x030;
-constexpr std::size_t kGsdFromCanMapping = 0x09C;
-constexpr std::size_t kReceiveTableAddressAt = 0x0C4;
-constexpr std::size_t kTransmitTableAddressAt = 0x0C8;
-constexpr std::size_t kReceiveFrameCount = 0x0CC;
-constexpr std::size_t kTransmitFrameCount = 0x0D0;
-constexpr std::size_t kChecksum = 0x7FC;
-constexpr std::size_t kParamBlockSize = 2048;
-
-// Byte positions inside a frame entry.
-constexpr std::size_t kEntryCobId = 0x00;
-constexpr std::size_t kEntryTime = 0x04;
-constexpr std::size_t kEntryTimeOut = 0x08;
-constexpr std::size_t kEntryFlags = 0x0D;
-constexpr std::size_t kEntryDim = 0x0E;
-constexpr std::size_t kEntrySwap = 0x0F;
-constexpr std::size_t kEntryDataOffset = 0x10;
-
-constexpr std::uint32_t kDefaultBitRate = 125000;
-constexpr std::uint32_t kRate2Value = 125000;
-constexpr std::uint32_t kRate3Value = 9600;
-constexpr std::uint32_t kExtendedFrameBit = 0x80000000u;
-constexpr std::uint8_t kFlagAlways = 0x01;
-constexpr std::uint8_t kFlagOnChange = 0x02;
-constexpr std::uint8_t kFlagOnTimer = 0x04;
-constexpr std::uint8_t kDimWhenUnreadable = 8;
+using namespace image_layout;
 
 void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
   image[at] = static_cast<std::uint8_t>(value);
@@ -60,10 +33,8 @@ void Put_Param(Bin_Image& image, std::size_t field, std::uint32_t value) {
   Put_U32(image, kParamBlockOffset + field, value);
 }
 
-// An empty entry: sixteen bytes 0x00, then the data offset and the seven
-// reserved words as 0xFFFF.
 void Reset_Entry(Bin_Image& image, std::size_t entry) {
-  for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = i < 0x10 ? 0x00 : 0xFF;
+  for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = Empty_Entry_Byte(i);
 }
 
 std::optional<std::uint32_t> Low_32(const std::string& text) {
@@ -131,8 +102,7 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
                                       const std::filesystem::path& file_send) {
   Bin_Image image{};
   Put_Param(image, kCanBitRate, kDefaultBitRate);
-  Put_Param(image, kRate2, kRate2Value);
-  Put_Param(image, kRate3, kRate3Value);
+  for (const auto& [field, value] : kFixedWords) Put_Param(image, field, value);
   for (int i = 0; i < 2 * kFrameEntries; ++i) Reset_Entry(image, static_cast<std::size_t>(i) * kFrameEntrySize);
 
   const auto params = Read_Communication_Parameters_File(file_pargen);
@@ -144,9 +114,6 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
               static_cast<std::uint32_t>(common::Text_To_Int(values.PROFIBUS_ID_Device, 10)));
     Put_Param(image, kGsdFromCanMapping, values.PROFIBUS_GDS_CAN_Mapping ? 1 : 0);
   }
-  Put_Param(image, kReceiveTableAddressAt, kReceiveTableAddress);
-  Put_Param(image, kTransmitTableAddressAt, kTransmitTableAddress);
-
   if (auto status = Load_Frame_Table(image, file_rec, Read_Receive_Frame_Rows(file_rec), kReceiveTableOffset,
                                      kReceiveFrameCount, kReceiveDataLength);
       !status) {
@@ -165,8 +132,13 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
   return image;
 }
 
+std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen) {
+  if (!File_Exists(file_pargen)) return text::kImageNeedsParameters;
+  return std::nullopt;
+}
+
 std::filesystem::path Bin_File(const std::filesystem::path& path_project) {
-  return path_project / "bin" / "bank1.bin";
+  return path_project / common::updater::kImageRelativePath;
 }
 
 common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image) {

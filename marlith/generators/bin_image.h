@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "common/result.h"
 
@@ -29,6 +30,12 @@ inline constexpr std::uint32_t kTransmitTableAddress = 0x67C00;
 common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
                                       const std::filesystem::path& file_rec,
                                       const std::filesystem::path& file_send);
+
+// Why an update of a configuration is refused, as the index of the text that
+// says so, or nullopt when it may go ahead. Without "ParGen.xml" the image
+// carries the format's defaults, PROFIBUS address 0 among them, which no
+// master can reach: text::kImageNeedsParameters.
+std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen);
 
 // Replaces path_project/bin/bank1.bin atomically.
 [[nodiscard]] common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image);

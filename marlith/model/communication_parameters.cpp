@@ -30,6 +30,13 @@ std::uint32_t Can_Bit_Rate(int code) {
   return kFastestBitRate;
 }
 
+std::optional<int> Can_Baudrate_Code(std::uint32_t bit_rate) {
+  for (int code = 0; code < kCanBaudrateCount; ++code) {
+    if (Can_Bit_Rate(code) == bit_rate) return code;
+  }
+  return std::nullopt;
+}
+
 common::Result<std::optional<Communication_Parameters>> Read_Communication_Parameters_File(
     const std::filesystem::path& file_pargen) {
   auto file = common::Read_Xml_File(file_pargen);

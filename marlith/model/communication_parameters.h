@@ -35,6 +35,10 @@ int Can_Baudrate_List_Index(int code);
 // 0..8 (negative ones included) mean 1000000.
 std::uint32_t Can_Bit_Rate(int code);
 
+// The code whose bit rate that is (9 for 1000000), nullopt for a bit rate
+// outside the table.
+std::optional<int> Can_Baudrate_Code(std::uint32_t bit_rate);
+
 // The file's values, or nullopt when the file does not exist. Each value is
 // read on its own; a missing element takes its default. A file that is not
 // well-formed XML is an error naming the file and the parser's message.

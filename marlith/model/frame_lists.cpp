@@ -4,6 +4,7 @@
 
 #include "common/text_to_int.h"
 #include "common/xml_file.h"
+#include "marlith/model/byte_swap.h"
 #include "marlith/model/trim.h"
 
 namespace marlith {
@@ -146,9 +147,9 @@ bool Dropped_Rows(const List& list, const std::array<Field<typename List::value_
   return false;
 }
 
-template <typename List, std::size_t N>
-common::Status Write_List(const std::filesystem::path& file, const List& list, const char* root_name,
-                          const std::array<Field<typename List::value_type>, N>& fields) {
+template <typename Frame, std::size_t N>
+common::Status Write_List(const std::filesystem::path& file, std::span<const Frame> list, const char* root_name,
+                          const std::array<Field<Frame>, N>& fields) {
   pugi::xml_document document;
   pugi::xml_node root = document.append_child(root_name);
   document.append_child(pugi::node_comment).set_value(kVersionComment);
@@ -158,6 +159,52 @@ common::Status Write_List(const std::filesystem::path& file, const List& list, c
     for (const auto& field : fields) row.append_attribute(field.name).set_value((frame.*field.member).c_str());
   }
   return common::Write_Xml_File(file, document);
+}
+
+// The frame as the converter tells frames apart: its identifier and whether
+// the image marks it extended. nullopt when the check refuses the COBID.
+template <typename Frame>
+std::optional<std::pair<std::int32_t, bool>> Bus_Identity(const Frame& frame) {
+  const std::int32_t cobid = common::Text_To_Int(frame.COBID, -1);
+  if (cobid < 0) return std::nullopt;
+  return std::pair{cobid, Trim_Blanks(frame.CAN_Type) == kCanType29};
+}
+
+// The last data byte (1..8) a swap group of `code` reaches; 0 for none.
+int Last_Swapped_Byte(std::uint8_t code) {
+  const auto roles = Byte_Roles(code);
+  for (int byte = kSwapBytes; byte >= 1; --byte) {
+    if (roles[static_cast<std::size_t>(byte - 1)].red) return byte;
+  }
+  return 0;
+}
+
+template <typename Frame>
+std::vector<std::string> List_Warnings(std::span<const Frame> list, const Frame_List_Texts& which,
+                                       const Text_Table& texts) {
+  std::vector<std::string> warnings;
+  std::size_t rows = 0;
+  while (rows < list.size() && !Blank(list[rows].COBID)) ++rows;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string row = std::to_string(i + 1);
+    // Against the first earlier row only: three equal rows give two warnings.
+    if (const auto identity = Bus_Identity(list[i])) {
+      for (std::size_t earlier = 0; earlier < i; ++earlier) {
+        if (Bus_Identity(list[earlier]) != identity) continue;
+        warnings.push_back(Fill_Text(texts[which.same_cobid], {std::to_string(earlier + 1), row}));
+        break;
+      }
+    }
+    const std::int32_t dim = common::Text_To_Int(list[i].Dim, -1);
+    const std::int32_t swap = common::Text_To_Int(list[i].SWAP, -1);
+    if (dim < 0 || dim > kSwapBytes || swap < 0 || swap > 255) continue;
+    const auto code = static_cast<std::uint8_t>(swap);
+    if (const int reach = Last_Swapped_Byte(code); reach > dim) {
+      warnings.push_back(Fill_Text(texts[which.swap_beyond_dim],
+                                   {row, Swap_Value_Text(code), std::to_string(reach), std::to_string(dim)}));
+    }
+  }
+  return warnings;
 }
 
 template <typename Frame, std::size_t N>
@@ -258,12 +305,28 @@ std::optional<std::string> Controllo_dati(const Transmit_List& list, const Text_
 bool Rows_After_Blank_Cobid(const Receive_List& list) { return Dropped_Rows(list, kReceiveFields); }
 bool Rows_After_Blank_Cobid(const Transmit_List& list) { return Dropped_Rows(list, kTransmitFields); }
 
-common::Status Write_Receive_Frames(const std::filesystem::path& file, const Receive_List& list) {
+common::Status Write_Receive_Frames(const std::filesystem::path& file, std::span<const Receive_Frame> list) {
   return Write_List(file, list, kReceiveRoot, kReceiveFields);
 }
 
-common::Status Write_Transmit_Frames(const std::filesystem::path& file, const Transmit_List& list) {
+common::Status Write_Transmit_Frames(const std::filesystem::path& file, std::span<const Transmit_Frame> list) {
   return Write_List(file, list, kTransmitRoot, kTransmitFields);
+}
+
+common::Status Write_Receive_Frames(const std::filesystem::path& file, const Receive_List& list) {
+  return Write_Receive_Frames(file, std::span<const Receive_Frame>(list));
+}
+
+common::Status Write_Transmit_Frames(const std::filesystem::path& file, const Transmit_List& list) {
+  return Write_Transmit_Frames(file, std::span<const Transmit_Frame>(list));
+}
+
+std::vector<std::string> Frame_List_Warnings(std::span<const Receive_Frame> list, const Text_Table& texts) {
+  return List_Warnings(list, kReceiveTexts, texts);
+}
+
+std::vector<std::string> Frame_List_Warnings(std::span<const Transmit_Frame> list, const Text_Table& texts) {
+  return List_Warnings(list, kTransmitTexts, texts);
 }
 
 std::string Delete_Row_Question(const Frame_List_Texts& which, int row, const Text_Table& texts) {

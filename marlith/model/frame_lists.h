@@ -85,7 +85,12 @@ bool Rows_After_Blank_Cobid(const Transmit_List& list);
 
 // Replace the file atomically with the rows up to the first blank COBID, every
 // attribute in the file's order, blank fields as empty attributes. The caller
-// runs Controllo_dati first.
+// runs Controllo_dati first. The span forms write lists of any length (an
+// image may hold 32 frames).
+[[nodiscard]] common::Status Write_Receive_Frames(const std::filesystem::path& file,
+                                                  std::span<const Receive_Frame> list);
+[[nodiscard]] common::Status Write_Transmit_Frames(const std::filesystem::path& file,
+                                                   std::span<const Transmit_Frame> list);
 [[nodiscard]] common::Status Write_Receive_Frames(const std::filesystem::path& file,
                                                   const Receive_List& list);
 [[nodiscard]] common::Status Write_Transmit_Frames(const std::filesystem::path& file,
@@ -102,9 +107,18 @@ struct Frame_List_Texts {
   int delete_question;    // followed by the row number
   int can_type;           // type neither 11 nor 29 bits
   int rows_after_blank;   // question before a save that drops rows
+  int same_cobid;         // warning: two rows the bus cannot tell apart
+  int swap_beyond_dim;    // warning: a SWAP group past the frame's data
 };
-inline constexpr Frame_List_Texts kReceiveTexts{1729, 1730, 1731, 1732, 1733, 1734, 1735, 1736, 1737};
-inline constexpr Frame_List_Texts kTransmitTexts{1833, 1834, 1835, 1836, 1837, 1838, 1839, 1840, 1841};
+inline constexpr Frame_List_Texts kReceiveTexts{1729, 1730, 1731, 1732, 1733, 1734, 1735, 1736, 1737, 440, 442};
+inline constexpr Frame_List_Texts kTransmitTexts{1833, 1834, 1835, 1836, 1837, 1838, 1839, 1840, 1841, 441, 443};
+
+// What a list that may be saved will not do as meant, one message each: two
+// rows with the same COB-ID and frame type (as the image compiler tells
+// them apart), and a SWAP group that reaches beyond the frame's Dim. Rows up
+// to the first blank COBID; a value the check refuses is left to the check.
+std::vector<std::string> Frame_List_Warnings(std::span<const Receive_Frame> list, const Text_Table& texts);
+std::vector<std::string> Frame_List_Warnings(std::span<const Transmit_Frame> list, const Text_Table& texts);
 
 // The question before Delete Row: the text followed by the row in decimal.
 std::string Delete_Row_Question(const Frame_List_Texts& which, int row, const Text_Table& texts);

@@ -33,6 +33,40 @@ inline constexpr int kUpdateCheckFailed = 322;     // "The update check could no
 inline constexpr int kStationAddressRange = 416;   // "Error PROFIBUS!! ID Device must be between 1 and 125"
 inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit
 
+// A configuration from an image: why an image is refused, and the names its
+// frames get. Texts with two directions come as receive, transmit.
+inline constexpr int kImageWrongSize = 420;       // "%s is not a configuration image: ..."
+inline constexpr int kImageChecksum = 421;
+inline constexpr int kImageFixedField = 422;
+inline constexpr int kImageMappingFlag = 423;
+inline constexpr int kImageBitRate = 424;
+inline constexpr int kImageReceiveCount = 425;
+inline constexpr int kImageTransmitCount = 426;
+inline constexpr int kImageReceiveEntry = 427;
+inline constexpr int kImageTransmitEntry = 428;
+inline constexpr int kImageReceiveEntryCount = 429;
+inline constexpr int kImageTransmitEntryCount = 430;
+inline constexpr int kImageReceiveOffset = 431;
+inline constexpr int kImageTransmitOffset = 432;
+inline constexpr int kImageReceiveLength = 433;
+inline constexpr int kImageTransmitLength = 434;
+inline constexpr int kReceiveFrameName = 445;     // "Receive frame %s", the COB-ID
+inline constexpr int kTransmitFrameName = 446;
+
+// Warnings of the frame lists: the list is saved all the same.
+inline constexpr int kReceiveSameCobid = 440;
+inline constexpr int kTransmitSameCobid = 441;
+inline constexpr int kReceiveSwapBeyondDim = 442;
+inline constexpr int kTransmitSwapBeyondDim = 443;
+inline constexpr int kListSavedWithWarnings = 444; // "The list is saved. Please note:"
+
+// New configuration from an image file.
+inline constexpr int kNoImageFile = 451;          // "The new configuration starts empty"
+inline constexpr int kImageFileLabel = 452;       // "Image file: ", then the path
+inline constexpr int kChooseImageFile = 453;      // the file dialog's caption
+inline constexpr int kImageFileFilter = 454;      // "Configuration images (*.bin)"
+inline constexpr int kAllFilesFilter = 455;       // "All files (*)"
+
 // Row paste and the GSD file.
 inline constexpr int kPasteOverwrite = 1500;       // "Row Already used. Do you want to overwrite the values?"
 inline constexpr int kPasteInvalidCopy = 1501;     // "Error in the Copy values!!! ..."

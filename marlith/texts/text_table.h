@@ -5,6 +5,7 @@
 // last. Texts are held as UTF-8.
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,5 +47,11 @@ void Load_Language(Text_Table& table, const std::filesystem::path& dir_language,
 
 // The built-in texts, by index.
 const std::vector<std::pair<int, const char*>>& Builtin_Texts();
+
+// The text with its "%s" and "%d" placeholders replaced by `values`, in
+// order ("%%" stands for one "%"). Inserted values are not scanned again,
+// so a file name holding "%s" stays as it is; placeholders without a value
+// are left as written.
+std::string Fill_Text(std::string_view text, std::initializer_list<std::string_view> values);
 
 }  // namespace marlith

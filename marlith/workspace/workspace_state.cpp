@@ -1,6 +1,7 @@
 #include "marlith/workspace/workspace_state.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <pugixml.hpp>
@@ -14,6 +15,21 @@ bool Is_Plain_Folder_Name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(),
                       [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+Configuration_Files Configuration_Files_In(const std::filesystem::path& folder) {
+  return {folder / kParGenFileName, folder / kReceiveFramesFileName, folder / kTransmitFramesFileName};
+}
+
+bool Holds_Configuration(const std::filesystem::path& folder) {
+  const Configuration_Files files = Configuration_Files_In(folder);
+  std::error_code ec;
+  // A dangling link or an unreadable entry still blocks the name.
+  return std::ranges::any_of(std::array{files.pargen, files.receive, files.transmit},
+                             [&ec](const std::filesystem::path& file) {
+                               return std::filesystem::symlink_status(file, ec).type() !=
+                                      std::filesystem::file_type::not_found;
+                             });
 }
 
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root) {
@@ -32,9 +48,10 @@ void Set_Files(Workspace_State& state) {
     state.File_CAN_Send_Frames.clear();
     return;
   }
-  state.File_ParGen = state.Path_Project / "ParGen.xml";
-  state.File_CAN_Rec_Frames = state.Path_Project / "CAN_Rec_Frames.xml";
-  state.File_CAN_Send_Frames = state.Path_Project / "CAN_Send_Frames.xml";
+  Configuration_Files files = Configuration_Files_In(state.Path_Project);
+  state.File_ParGen = std::move(files.pargen);
+  state.File_CAN_Rec_Frames = std::move(files.receive);
+  state.File_CAN_Send_Frames = std::move(files.transmit);
 }
 
 void Make_Active(Workspace_State& state, const std::string& name) {

@@ -19,6 +19,23 @@ inline constexpr const char* kSwDesc = "CAN / PROFIBUS Slave - Converter";
 // The trailing blank is part of the caption.
 inline constexpr const char* kTitle = "Velmora - Configurator SW52830 CAN / PROFIBUS Slave ";
 
+// The files of a configuration folder.
+inline constexpr std::string_view kParGenFileName = "ParGen.xml";
+inline constexpr std::string_view kReceiveFramesFileName = "CAN_Rec_Frames.xml";
+inline constexpr std::string_view kTransmitFramesFileName = "CAN_Send_Frames.xml";
+
+struct Configuration_Files {
+  std::filesystem::path pargen;
+  std::filesystem::path receive;
+  std::filesystem::path transmit;
+};
+
+Configuration_Files Configuration_Files_In(const std::filesystem::path& folder);
+
+// Whether the folder holds any of the three files: writing a configuration
+// there would replace one.
+bool Holds_Configuration(const std::filesystem::path& folder);
+
 struct Workspace_State {
   // Workspace root: holds MASTER, PROJECTS, LANGUAGE and the settings file.
   std::filesystem::path Dir_Program;

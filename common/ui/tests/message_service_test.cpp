@@ -61,6 +61,41 @@ class Message_Service_Test : public QObject {
     QCOMPARE(shown, QStringLiteral("Start <b>now</b>?"));
     QCOMPARE(format, Qt::PlainText);
   }
+
+  // Errors and warnings differ only in their icon: plain text, one OK.
+  void Notices_Show_Their_Icon_And_Plain_Text_data() {
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("Error") << false << int(QMessageBox::Critical);
+    QTest::newRow("Warning") << true << int(QMessageBox::Warning);
+  }
+
+  void Notices_Show_Their_Icon_And_Plain_Text() {
+    QFETCH(bool, warning);
+    QFETCH(int, icon);
+    QString shown;
+    int shown_icon = -1;
+    Qt::TextFormat format = Qt::AutoText;
+    int buttons = 0;
+    When_Box_Opens([&](QMessageBox& box) {
+      shown = box.text();
+      shown_icon = box.icon();
+      format = box.textFormat();
+      buttons = static_cast<int>(box.buttons().size());
+      box.button(QMessageBox::Ok)->click();
+    });
+    common::ui::Dialog_Message_Service messages;
+    const QString text = QStringLiteral("Row <i>2</i> & row 3");
+    if (warning) {
+      messages.Warning(nullptr, text);
+    } else {
+      messages.Error(nullptr, text);
+    }
+    QCOMPARE(shown, text);
+    QCOMPARE(shown_icon, icon);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(buttons, 1);
+  }
 };
 
 QTEST_MAIN(Message_Service_Test)

@@ -206,6 +206,16 @@ TEST_F(Bin_Image_Test, MalformedFileEndsTheCompilationNamingTheFile) {
   }
 }
 
+// The one rule the main window and marlith-cli ask before an update.
+TEST_F(Bin_Image_Test, UpdateIsRefusedWithoutParGen) {
+  EXPECT_EQ(Update_Refusal(File("ParGen.xml")), 83);
+  std::filesystem::create_directories(File("ParGen.xml"));
+  EXPECT_EQ(Update_Refusal(File("ParGen.xml")), 83);
+  std::filesystem::remove(File("ParGen.xml"));
+  Par_Gen("");
+  EXPECT_EQ(Update_Refusal(File("ParGen.xml")), std::nullopt);
+}
+
 TEST_F(Bin_Image_Test, SaveBinReplacesBank1AndReportsAMissingFolder) {
   const Bin_Image image = Compile_Ok();
   const common::Status missing = Save_Bin(dir_, image);

@@ -54,6 +54,9 @@ TEST(Can_Baudrate, CodesOutsideTheListMeanTheFastestRateAndNoEntry) {
     EXPECT_EQ(Can_Bit_Rate(code), 1000000u) << code;
     EXPECT_EQ(Can_Baudrate_List_Index(code), -1) << code;
   }
+  // Back from the bit rate: the listed code, and nothing for another rate.
+  for (int code = 0; code < kCanBaudrateCount; ++code) EXPECT_EQ(Can_Baudrate_Code(rates[code]), code);
+  for (std::uint32_t rate : {0u, 5000u, 125001u, 2000000u}) EXPECT_EQ(Can_Baudrate_Code(rate), std::nullopt) << rate;
 }
 
 class Par_Gen_File : public Temp_Folder_Test {};

@@ -5,6 +5,7 @@
 #include <array>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "common/testing/temp_folder.h"
 
@@ -150,6 +151,71 @@ TEST(Frame_Check, DuplicateIdentifiersPass) {
   EXPECT_FALSE(Controllo_dati(list, English()).has_value());
 }
 
+// Warnings: the list is saved all the same, the user is told.
+struct Warning_Case {
+  const char* name;
+  std::vector<Receive_Frame> rows;
+  std::vector<std::string> warnings;
+};
+
+void PrintTo(const Warning_Case& c, std::ostream* os) { *os << c.name; }
+
+class Receive_Warnings : public ::testing::TestWithParam<Warning_Case> {};
+
+TEST_P(Receive_Warnings, NameTheRowsInRowOrder) {
+  Receive_List list{};
+  std::copy(GetParam().rows.begin(), GetParam().rows.end(), list.begin());
+  EXPECT_EQ(Frame_List_Warnings(list, English()), GetParam().warnings);
+}
+
+const std::string kSame = " have the same CobID and type: the converter cannot tell the two frames apart";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Receive_Warnings,
+    ::testing::Values(
+        // The identifier as the compiler reads it, whatever its notation.
+        Warning_Case{"same_number_other_notation",
+                     {Rx("0x100", k11), Rx("5", k11), Rx("256", k11)},
+                     {"Warning! Receive rows 1 and 3" + kSame}},
+        Warning_Case{"other_type_is_another_frame", {Rx("0x100", k11), Rx("0x100", k29)}, {}},
+        // Only "2.0B (29 bits)" marks an extended frame in the image.
+        Warning_Case{
+            "untyped_row_is_a_standard_frame", {Rx("7", k11), Rx("7", " ")}, {"Warning! Receive rows 1 and 2" + kSame}},
+        Warning_Case{"three_equal_rows_name_the_first",
+                     {Rx("9", k29), Rx("9", k29), Rx("9", k29)},
+                     {"Warning! Receive rows 1 and 2" + kSame, "Warning! Receive rows 1 and 3" + kSame}},
+        Warning_Case{"rows_below_a_blank_cobid_are_not_saved", {Rx("9", k11), Rx("", k11), Rx("9", k11)}, {}},
+        Warning_Case{"unreadable_identifiers_are_left_to_the_check", {Rx("x", k11), Rx("x", k11)}, {}},
+        Warning_Case{"swap_group_beyond_dim",
+                     {Rx("1", k11, "1", "0x80"), Rx("2", k11, "2", "0x80"), Rx("3", k11, "7", "0xFE"),
+                      Rx("4", k11, "2", "0x01"), Rx("5", k11, "3", "0x24")},
+                     {"Warning! Receive row 1: SWAP 0x80 joins data bytes up to byte 2, beyond the frame's "
+                      "Dimension 1",
+                      "Warning! Receive row 3: SWAP 0xFE joins data bytes up to byte 8, beyond the frame's "
+                      "Dimension 7",
+                      "Warning! Receive row 5: SWAP 0x24 joins data bytes up to byte 7, beyond the frame's "
+                      "Dimension 3"}},
+        Warning_Case{"swap_and_dim_the_check_refuses", {Rx("1", k11, "9", "0xFF"), Rx("2", k11, "1", "300")}, {}},
+        Warning_Case{"both_on_one_row",
+                     {Rx("1", k11, "8", "0"), Rx("1", k11, "1", "0xC0")},
+                     {"Warning! Receive rows 1 and 2" + kSame,
+                      "Warning! Receive row 2: SWAP 0xC0 joins data bytes up to byte 3, beyond the frame's "
+                      "Dimension 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Frame_Warnings, TransmitListsHaveTheirOwnTextsAndAnyLength) {
+  std::vector<Transmit_Frame> rows(32, Tx("0x7FF", k11, "N", ""));
+  rows[31].Dim = "1";
+  rows[31].SWAP = "0x80";
+  const std::vector<std::string> warnings = Frame_List_Warnings(rows, English());
+  ASSERT_EQ(warnings.size(), 32u);
+  EXPECT_EQ(warnings[0],
+            "Warning! Transmit rows 1 and 2 have the same CobID and type: the devices on the bus cannot tell the two "
+            "frames apart");
+  EXPECT_EQ(warnings[31],
+            "Warning! Transmit row 32: SWAP 0x80 joins data bytes up to byte 2, beyond the frame's Dimension 1");
+}
+
 class Frame_Files : public Temp_Folder_Test {};
 
 TEST_F(Frame_Files, ReceiveWriterStopsAtTheFirstBlankCobidAndKeepsTextsAsTyped) {
@@ -228,6 +294,16 @@ TEST_F(Frame_Files, OnlyThirtyRowsReachTheTableButAllAreCounted) {
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows->size(), 33u);
   EXPECT_EQ(rows->back().COBID, "33");
+}
+
+// A decoded image may hold 32 frames: the list writers keep them all.
+TEST_F(Frame_Files, WritersTakeListsLongerThanTheTable) {
+  std::vector<Transmit_Frame> rows;
+  for (int i = 1; i <= 32; ++i) rows.push_back(Tx(std::to_string(i).c_str(), k11, "N", "0"));
+  ASSERT_TRUE(Write_Transmit_Frames(File("t.xml"), rows).ok());
+  const auto read = Read_Transmit_Frame_Rows(File("t.xml"));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, rows);
 }
 
 TEST_F(Frame_Files, MalformedFileIsAnErrorNamingTheFile) {

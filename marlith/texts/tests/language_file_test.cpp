@@ -24,6 +24,18 @@ struct Line_Case {
 
 class Language_Line : public ::testing::TestWithParam<Line_Case> {};
 
+TEST(Fill_Text, PutsTheValuesInOrderAndOnlyOnce) {
+  EXPECT_EQ(Fill_Text("%s holds %d bytes", {"\"a.bin\"", "12"}), "\"a.bin\" holds 12 bytes");
+  // A value that looks like a placeholder is not filled again.
+  EXPECT_EQ(Fill_Text("%s: %d", {"100%s", "7"}), "100%s: 7");
+  EXPECT_EQ(Fill_Text("100%% of %d", {"8"}), "100% of 8");
+  // Missing values leave the placeholder, surplus values are dropped, other
+  // conversions and a lone "%" at the end stay as written.
+  EXPECT_EQ(Fill_Text("rows %d and %d", {"1"}), "rows 1 and %d");
+  EXPECT_EQ(Fill_Text("row %d", {"1", "2"}), "row 1");
+  EXPECT_EQ(Fill_Text("%x and %", {"1"}), "%x and %");
+}
+
 // Texts nobody sets are recognisable, so a line that sets the wrong index or
 // nothing shows up.
 Text_Table Marked_Table() {

@@ -1,5 +1,6 @@
 // marlith-cli: the configurator's image compiler, GSD generator, checks and
 // text table without a window.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,14 @@
 
 #include "common/atomic_file.h"
 #include "marlith/generators/bin_image.h"
+#include "marlith/generators/bin_image_decoder.h"
 #include "marlith/generators/gsd.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/texts/language_check.h"
 #include "marlith/texts/text_table.h"
 #include "marlith/texts/text_ids.h"
+#include "marlith/workspace/workspace_state.h"
 
 namespace {
 
@@ -38,12 +41,30 @@ CAN_Send_Frames.xml) without opening a window.
 Commands:
   image DIR -o FILE   Compile the 4096-byte configuration image of DIR into
                       FILE. Missing files and values take their defaults.
+                      Without ParGen.xml that is the format's default image
+                      (PROFIBUS address 0); stderr then says that an update
+                      of DIR would be refused.
+  decode IMAGE -o FOLDER [--force]
+                      Turn a 4096-byte configuration image (bank1.bin, as read
+                      from a converter) back into a configuration folder:
+                      ParGen.xml, CAN_Rec_Frames.xml and CAN_Send_Frames.xml
+                      as the editors write them, and a "bin" folder. Frames
+                      are named after their CobID. The folder is created when
+                      missing; one that holds a configuration is replaced
+                      only with --force. A damaged image, or one the
+                      configurator cannot make, is refused and nothing is
+                      written. Values the editors would refuse to save are
+                      named on stderr.
   gsd DIR -o FILE     Write the PROFIBUS GSD file of DIR to FILE, exactly as
                       named (no ".gsd" is added). ParGen.xml must exist.
-  check DIR           Run the confirm-time checks on the saved ParGen.xml,
+  check DIR [--strict]
+                      Run the confirm-time checks on the saved ParGen.xml,
                       CAN_Rec_Frames.xml and CAN_Send_Frames.xml of DIR. Prints
                       the first fault of each failing file, one line each, in
-                      that order, with the built-in English texts.
+                      that order, with the built-in English texts; after each
+                      frame list's fault, its warnings: two rows with the same
+                      CobID and type, a SWAP group beyond the frame's
+                      Dimension. Warnings count as faults only with --strict.
   texts [LANGFILE]    Print the 2000 built-in texts overlaid with LANGFILE
                       (a language file), one line each: INDEX<TAB>TEXT, UTF-8.
   check-language LANGFILE
@@ -58,13 +79,17 @@ Commands:
   --help, -h          Show this help.
 
 Exit status:
-  0  done; for check: every file passed; for check-language: no fault
-  1  check: at least one file has a fault; check-language: at least one fault
+  0  done; for check: every file passed (warnings aside, unless --strict);
+     for check-language: no fault
+  1  check: at least one file has a fault (or, with --strict, a warning);
+     check-language: at least one fault
   2  error: wrong arguments, DIR is not a folder, a file that is not
      well-formed XML (the message names the file and the parser's error),
      a list of more than 32 frames, a frame whose Dim is unusable for the
      GSD file, ParGen.xml missing for gsd, FILE cannot be written, or
-     LANGFILE cannot be read.
+     LANGFILE cannot be read; for decode: IMAGE refused (the message names
+     it and says why), FOLDER holds a configuration and --force is missing,
+     or FOLDER cannot be written.
      Nothing is written then.
 
 Files are replaced atomically: an existing FILE stays intact on failure.
@@ -80,22 +105,29 @@ int Fail(const std::string& message) {
   return kExitError;
 }
 
-struct Folder_Files {
-  fs::path pargen, receive, transmit;
-};
-
-Folder_Files Files_Of(const fs::path& dir) {
-  return {dir / "ParGen.xml", dir / "CAN_Rec_Frames.xml", dir / "CAN_Send_Frames.xml"};
+marlith::Text_Table English_Texts() {
+  marlith::Text_Table texts;
+  texts.Load_Default_Texts();
+  return texts;
 }
 
-// DIR and "-o FILE" in any order after the command.
+// Removes `flag` from the arguments; whether it was there.
+bool Take_Flag(std::vector<std::string>& args, std::string_view flag) {
+  const auto found = std::find(args.begin(), args.end(), flag);
+  if (found == args.end()) return false;
+  args.erase(found);
+  return true;
+}
+
+// DIR (or IMAGE) and "-o FILE" in any order after the command.
 struct Dir_And_Output {
   fs::path dir;
   std::optional<fs::path> output;
 };
 
 std::optional<Dir_And_Output> Parse_Dir_Output(const std::vector<std::string>& args, bool need_output,
-                                               std::string& problem) {
+                                               std::string& problem, bool need_folder = true,
+                                               std::string_view input_name = "configuration folder DIR") {
   Dir_And_Output parsed;
   bool have_dir = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -118,7 +150,7 @@ std::optional<Dir_And_Output> Parse_Dir_Output(const std::vector<std::string>& a
     }
   }
   if (!have_dir) {
-    problem = "missing configuration folder DIR";
+    problem = "missing " + std::string(input_name);
     return std::nullopt;
   }
   if (need_output && !parsed.output) {
@@ -130,7 +162,7 @@ std::optional<Dir_And_Output> Parse_Dir_Output(const std::vector<std::string>& a
     return std::nullopt;
   }
   std::error_code ec;
-  if (!fs::is_directory(parsed.dir, ec)) {
+  if (need_folder && !fs::is_directory(parsed.dir, ec)) {
     problem = "\"" + parsed.dir.string() + "\" is not a folder";
     return std::nullopt;
   }
@@ -141,12 +173,18 @@ int Run_Image(const std::vector<std::string>& args) {
   std::string problem;
   const auto parsed = Parse_Dir_Output(args, true, problem);
   if (!parsed) return Usage_Error(problem);
-  const Folder_Files files = Files_Of(parsed->dir);
+  const marlith::Configuration_Files files = marlith::Configuration_Files_In(parsed->dir);
   const auto image = marlith::Compile_Bin(files.pargen, files.receive, files.transmit);
   if (!image.ok()) return Fail(image.error().message);
   const std::string_view bytes(reinterpret_cast<const char*>(image->data()), image->size());
   if (auto written = common::Write_File_Atomically(*parsed->output, bytes); !written.ok()) {
     return Fail(written.error().message);
+  }
+  // The image is written all the same: scripts and checks build the
+  // format's default image this way.
+  if (const std::optional<int> refused = marlith::Update_Refusal(files.pargen)) {
+    std::cerr << "\"" << files.pargen.string() << "\" does not exist; an update of this configuration is refused: "
+              << English_Texts()[*refused] << "\n";
   }
   return kExitOk;
 }
@@ -155,56 +193,93 @@ int Run_Gsd(const std::vector<std::string>& args) {
   std::string problem;
   const auto parsed = Parse_Dir_Output(args, true, problem);
   if (!parsed) return Usage_Error(problem);
-  const Folder_Files files = Files_Of(parsed->dir);
+  const marlith::Configuration_Files files = marlith::Configuration_Files_In(parsed->dir);
   marlith::GSD_Layout layout;
   const auto loaded = marlith::Load_GSD_Modules(files.pargen, files.receive, files.transmit, layout);
   if (!loaded.ok()) return Fail(loaded.error().message);
-  if (!loaded.value()) {
-    marlith::Text_Table texts;
-    texts.Load_Default_Texts();
-    return Fail(texts[marlith::text::kGsdNeedsParameters]);
-  }
+  if (!loaded.value()) return Fail(English_Texts()[marlith::text::kGsdNeedsParameters]);
   if (auto written = marlith::Write_GSD(*parsed->output, layout); !written.ok()) return Fail(written.error().message);
   return kExitOk;
 }
 
-int Run_Check(const std::vector<std::string>& args) {
-  std::string problem;
-  const auto parsed = Parse_Dir_Output(args, false, problem);
-  if (!parsed) return Usage_Error(problem);
-  const Folder_Files files = Files_Of(parsed->dir);
-  marlith::Text_Table texts;
-  texts.Load_Default_Texts();
-
-  bool error = false;
+// What the checks found in a configuration folder.
+struct Check_Findings {
   bool fault = false;
+  bool warning = false;
+  bool error = false;
+};
+
+// The confirm-time checks and the frame lists' warnings of the saved files:
+// per file its first fault, then its warnings, one line each on `out`,
+// prefixed by `prefix`. A file that cannot be read goes to stderr.
+Check_Findings Check_Folder(const fs::path& dir, const marlith::Text_Table& texts, std::ostream& out,
+                            std::string_view prefix) {
+  const marlith::Configuration_Files files = marlith::Configuration_Files_In(dir);
+  Check_Findings found;
   auto report = [&](const std::optional<std::string>& first_fault) {
     if (!first_fault) return;
-    std::cout << *first_fault << "\n";
-    fault = true;
+    out << prefix << *first_fault << "\n";
+    found.fault = true;
+  };
+  auto warn = [&](const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) out << prefix << warning << "\n";
+    found.warning = found.warning || !warnings.empty();
+  };
+  auto cannot_read = [&](const common::Error& error) {
+    std::cerr << error.message << "\n";
+    found.error = true;
   };
 
   if (const auto params = marlith::Read_Communication_Parameters(files.pargen); params.ok()) {
     report(marlith::Controllo_Dati(*params, texts));
   } else {
-    std::cerr << params.error().message << "\n";
-    error = true;
+    cannot_read(params.error());
   }
   if (const auto list = marlith::Read_Receive_Frames(files.receive); list.ok()) {
     report(marlith::Controllo_dati(list->rows, texts));
+    warn(marlith::Frame_List_Warnings(list->rows, texts));
   } else {
-    std::cerr << list.error().message << "\n";
-    error = true;
+    cannot_read(list.error());
   }
   if (const auto list = marlith::Read_Transmit_Frames(files.transmit); list.ok()) {
     report(marlith::Controllo_dati(list->rows, texts));
+    warn(marlith::Frame_List_Warnings(list->rows, texts));
   } else {
-    std::cerr << list.error().message << "\n";
-    error = true;
+    cannot_read(list.error());
   }
-  std::cout.flush();
-  if (error) return kExitError;
-  return fault ? kExitFault : kExitOk;
+  out.flush();
+  return found;
+}
+
+int Run_Check(std::vector<std::string> args) {
+  const bool strict = Take_Flag(args, "--strict");
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, false, problem);
+  if (!parsed) return Usage_Error(problem);
+  const Check_Findings found = Check_Folder(parsed->dir, English_Texts(), std::cout, "");
+  if (found.error) return kExitError;
+  return found.fault || (strict && found.warning) ? kExitFault : kExitOk;
+}
+
+int Run_Decode(std::vector<std::string> args) {
+  const bool force = Take_Flag(args, "--force");
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, true, problem, false, "configuration image IMAGE");
+  if (!parsed) return Usage_Error(problem);
+  const marlith::Text_Table texts = English_Texts();
+  const auto decoded = marlith::Decode_Bin_File(parsed->dir, texts);
+  if (!decoded) return Fail(decoded.error().message);
+  const fs::path& folder = *parsed->output;
+  if (!force && marlith::Holds_Configuration(folder)) {
+    return Fail("\"" + folder.string() + "\" already holds a configuration; --force replaces it");
+  }
+  if (const common::Status written = marlith::Write_Configuration_Folder(folder, *decoded); !written) {
+    return Fail(written.error().message);
+  }
+  // What the image holds is written as it is; what the editors would not
+  // save (an image built without ParGen.xml has PROFIBUS address 0) is named.
+  static_cast<void>(Check_Folder(folder, texts, std::cerr, "note: "));
+  return kExitOk;
 }
 
 int Run_Texts(const std::vector<std::string>& args) {
@@ -268,6 +343,7 @@ int main(int argc, char** argv) {
   if (command == "image") return Run_Image(args);
   if (command == "gsd") return Run_Gsd(args);
   if (command == "check") return Run_Check(args);
+  if (command == "decode") return Run_Decode(args);
   if (command == "texts") return Run_Texts(args);
   if (command == "check-language") return Run_Check_Language(args);
   return Usage_Error("unknown command '" + command + "'");

@@ -160,6 +160,9 @@ int main(int argc, char* argv[]) {
     return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
                                                   {"ttyS0", "ttyS0"}};
   };
+  services.ask_open_file = [](QWidget*, const QString&, const QString&) {
+    return QStringLiteral("/home/user/backup/Line_2_Palletiser/bank1.bin");
+  };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
 
   renderer.Save(window, "main_window_none.png");
@@ -173,6 +176,8 @@ int main(int argc, char* argv[]) {
 
   renderer.Save(window.New_Project(), "new_configuration.png");
   window.New_Project().findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QStringLiteral("Line_3_Filler"));
+  window.New_Project().Btn_From_ImageClick();
+  renderer.Save(window.New_Project(), "new_configuration_from_image.png");
   window.New_Project().hide();
 
   renderer.Save(window.Open_Conf(), "open_configuration.png");

@@ -17,7 +17,6 @@
 #include "common/ui/icons.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/gsd.h"
-#include "marlith/texts/file_names.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/clickable_label.h"
 #include "marlith/ui/app/new_project.h"
@@ -106,6 +105,9 @@ App_Services Default_Services(const Workspace_State& state) {
   services.starter = std::make_shared<Process_Starter>();
   services.list_ports = [] { return common::serial::Port_Choices(); };
   services.ask_save_file = Default_Save_File;
+  services.ask_open_file = [](QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+  };
   services.version_url = QUrl(To_Q(product::Version_Service_Url(state.SW_Code)));
   return services;
 }
@@ -133,7 +135,7 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
   Text_Table& texts = context_.texts;
   common::ui::Message_Service& messages = context_.messages;
   about_ = new TFAbout(context_, this);
-  new_project_ = new TFNew_Project(context_, this);
+  new_project_ = new TFNew_Project(context_, services_.ask_open_file, this);
   open_conf_ = new TFOpenConf(context_, this);
   soft_options_ = new TFSoftOptions(context_, *version_check_, [this] { Change_Language(); }, this);
   par_gen_ = new TFParGen(state, texts, messages, this);
@@ -356,10 +358,8 @@ void TFMarlithFirmWare::Create_GSD() {
 
 void TFMarlithFirmWare::Update_Device() {
   const Workspace_State& state = context_.state;
-  // Without saved communication parameters the image would carry PROFIBUS
-  // address 0, which no master can reach.
-  if (!File_Exists(state.File_ParGen)) {
-    context_.messages.Error(this, Text_Of(context_.texts, text::kImageNeedsParameters));
+  if (const std::optional<int> refused = Update_Refusal(state.File_ParGen)) {
+    context_.messages.Error(this, Text_Of(context_.texts, *refused));
     return;
   }
   const common::Result<Bin_Image> image =

@@ -13,6 +13,7 @@
 
 #include "marlith/ui/app/app_context.h"
 #include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/program_starter.h"
 #include "marlith/ui/app/version_check.h"
 #include "marlith/ui/window_texts.h"
@@ -24,7 +25,6 @@ namespace marlith::ui {
 
 class Clickable_Label;
 class TFAbout;
-class TFNew_Project;
 class TFOpenConf;
 class TFSoftOptions;
 class TFParGen;
@@ -41,6 +41,7 @@ struct App_Services {
   std::shared_ptr<Program_Starter> starter;  // required
   Port_Lister list_ports;
   Save_File_Asker ask_save_file;
+  Open_File_Asker ask_open_file;
   QUrl version_url;
   std::chrono::milliseconds version_timeout = kVersionCheckTimeout;
 };

@@ -9,6 +9,7 @@
 
 #include "common/ui/icons.h"
 #include "marlith/model/byte_swap.h"
+#include "marlith/texts/text_ids.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/window_texts.h"
 
@@ -65,6 +66,11 @@ common::Status Save(const std::filesystem::path& file, const Cell_Table& table) 
   return Write(file, From_Table(table));
 }
 
+template <typename List, List (*From_Table)(const Cell_Table&)>
+std::vector<std::string> Warnings(const Cell_Table& table, const Text_Table& texts) {
+  return Frame_List_Warnings(From_Table(table), texts);
+}
+
 }  // namespace
 
 const Frame_Table_Kind kReceiveKind{
@@ -80,6 +86,7 @@ const Frame_Table_Kind kReceiveKind{
     &Check<Receive_List, &Receive_List_From_Table>,
     &After_Blank<Receive_List, &Receive_List_From_Table>,
     &Save<Receive_List, &Receive_List_From_Table, &Write_Receive_Frames>,
+    &Warnings<Receive_List, &Receive_List_From_Table>,
 };
 
 const Frame_Table_Kind kTransmitKind{
@@ -95,6 +102,7 @@ const Frame_Table_Kind kTransmitKind{
     &Check<Transmit_List, &Transmit_List_From_Table>,
     &After_Blank<Transmit_List, &Transmit_List_From_Table>,
     &Save<Transmit_List, &Transmit_List_From_Table, &Write_Transmit_Frames>,
+    &Warnings<Transmit_List, &Transmit_List_From_Table>,
 };
 
 QString Dropped_File_Rows_Question(int file_rows) {
@@ -240,6 +248,13 @@ void Frame_Table_Window::Btn_OKClick() {
   if (const common::Status written = kind_.write(state_.*kind_.file, table); !written) {
     messages_.Error(this, To_Q(written.error().message));
     return;
+  }
+  // Saved all the same: the user decides whether the converter is meant to
+  // work that way.
+  if (const std::vector<std::string> warnings = kind_.warnings(table, texts_); !warnings.empty()) {
+    QString text = Text_Of(texts_, text::kListSavedWithWarnings);
+    for (const std::string& warning : warnings) text += QLatin1Char('\n') + To_Q(warning);
+    messages_.Warning(this, text);
   }
   accept();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "common/ui/message_service.h"
@@ -47,6 +48,7 @@ struct Frame_Table_Kind {
   std::optional<std::string> (*check)(const Cell_Table& table, const Text_Table& texts);
   bool (*rows_after_blank)(const Cell_Table& table);
   common::Status (*write)(const std::filesystem::path& file, const Cell_Table& table);
+  std::vector<std::string> (*warnings)(const Cell_Table& table, const Text_Table& texts);
 };
 
 extern const Frame_Table_Kind kReceiveKind;

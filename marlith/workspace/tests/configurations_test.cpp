@@ -56,6 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Create_Case{"TooLong", std::string(300, 'n'), 105}),
     [](const ::testing::TestParamInfo<Create_Case>& info) { return std::string(info.param.name); });
 
+TEST_F(Configurations, AFolderHoldsAConfigurationWhenAnyOfItsFilesIsThere) {
+  const std::filesystem::path folder = dir_ / "Line";
+  EXPECT_FALSE(Holds_Configuration(folder));
+  std::filesystem::create_directories(folder / "bin");
+  Write(folder / "notes.txt", "x");
+  EXPECT_FALSE(Holds_Configuration(folder));
+  const Configuration_Files files = Configuration_Files_In(folder);
+  for (const std::filesystem::path& file : {files.pargen, files.receive, files.transmit}) {
+    SCOPED_TRACE(file.filename().string());
+    Write(file, "");
+    EXPECT_TRUE(Holds_Configuration(folder));
+    std::filesystem::remove(file);
+  }
+  // A link that leads nowhere still holds the name.
+  std::filesystem::create_symlink(dir_ / "nowhere", files.transmit);
+  EXPECT_TRUE(Holds_Configuration(folder));
+}
+
 TEST_F(Configurations, ListingKeepsFoldersOnlySortedWithoutCase) {
   for (const char* name : {"beta", "Alpha", "gamma", "alpha", "Beta2"}) {
     std::filesystem::create_directories(state_.Dir_Projects / name);

@@ -131,6 +131,102 @@ TEST_F(Cli, ImageRefusesMoreThan32Frames) {
   EXPECT_FALSE(fs::exists(work_ / "bank1.bin"));
 }
 
+TEST_F(Cli, ImageWithoutParGenIsTheDefaultImageAndSaysTheUpdateIsRefused) {
+  const Run_Result r = Run({"image", (kFixtures / "no_pargen").string(), "-o", (work_ / "bank1.bin").string()});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "\"" + (kFixtures / "no_pargen" / "ParGen.xml").string() +
+                       "\" does not exist; an update of this configuration is refused: Error! Please set the Set "
+                       "Communication Parameter before to update the device\n");
+  const std::string bytes = Read(work_ / "bank1.bin");
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_EQ(bytes.substr(0x800, 4), std::string("\x48\xE8\x01\x00", 4));  // 125000 bit/s
+  EXPECT_EQ(bytes.substr(0x828, 4), std::string(4, '\0'));                // PROFIBUS address 0
+
+  const Run_Result with_parameters =
+      Run({"image", (kFixtures / "valid").string(), "-o", (work_ / "valid.bin").string()});
+  EXPECT_EQ(with_parameters.exit_code, 0);
+  EXPECT_EQ(with_parameters.err, "");
+}
+
+// Every configuration the golden files and fixtures hold comes back from
+// its image as a folder that compiles to the same bytes.
+TEST_F(Cli, DecodedFoldersCompileToTheSameImage) {
+  const fs::path folders[] = {kGeneratorData / "full_configuration",
+                              kGeneratorData / "mapping_true_8_4_2",
+                              kFixtures / "valid",
+                              kFixtures / "faults",
+                              kFixtures / "bad_dim",
+                              kFixtures / "no_pargen"};
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.filename().string());
+    const fs::path image = work_ / (folder.filename().string() + ".bin");
+    const fs::path decoded = work_ / "decoded" / folder.filename();
+    ASSERT_EQ(Run({"image", folder.string(), "-o", image.string()}).exit_code, 0);
+    const Run_Result r = Run({"decode", image.string(), "-o", decoded.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const char* name : {"ParGen.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml", "bin"}) {
+      EXPECT_TRUE(fs::exists(decoded / name)) << name;
+    }
+    const fs::path again = work_ / "again.bin";
+    const Run_Result image_again = Run({"image", decoded.string(), "-o", again.string()});
+    ASSERT_EQ(image_again.exit_code, 0) << image_again.err;
+    EXPECT_EQ(image_again.err, "");
+    EXPECT_TRUE(Read(again) == Read(image));
+  }
+  // The default image's address 0 is written as it is, and named.
+  const Run_Result notes = Run({"decode", (work_ / "no_pargen.bin").string(), "-o", (work_ / "notes").string()});
+  EXPECT_EQ(notes.err, "note: Error PROFIBUS!! ID Device must be between 1 and 125\n");
+  EXPECT_EQ(Read(work_ / "notes" / "ParGen.xml"),
+            "<Par_Gen><CAN_BAUDRATE>5</CAN_BAUDRATE><PROFIBUS_ID_Device>0</PROFIBUS_ID_Device>"
+            "<PROFIBUS_GDS_CAN_Mapping>0</PROFIBUS_GDS_CAN_Mapping></Par_Gen><!--SW_VERSION = 1.000-->");
+}
+
+TEST_F(Cli, DecodeRefusesWithAReasonAndWritesNothing) {
+  std::string golden = Read(kGeneratorData / "full_configuration_bank1.bin");
+  std::string damaged = golden;
+  damaged[0x900] = 1;
+  std::ofstream(work_ / "short.bin", std::ios::binary) << golden.substr(0, 4095);
+  std::ofstream(work_ / "damaged.bin", std::ios::binary) << damaged;
+  const struct {
+    const char* image;
+    const char* reason;
+  } cases[] = {
+      {"short.bin", "\" is not a configuration image: it holds 4095 bytes, an image holds 4096\n"},
+      {"damaged.bin",
+       "\" is damaged: the checksum of its parameter block is 0x00000607, but its bytes add up to "
+       "0x00000608\n"},
+      {"missing.bin", ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const fs::path image = work_ / c.image;
+    const Run_Result r = Run({"decode", image.string(), "-o", (work_ / "out").string()});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind((c.image == std::string("missing.bin") ? "" : "\"") + image.string(), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out"));
+  }
+}
+
+TEST_F(Cli, DecodeReplacesAConfigurationOnlyWithForce) {
+  const fs::path golden = kGeneratorData / "full_configuration_bank1.bin";
+  const fs::path folder = work_ / "Line 1";
+  fs::create_directories(folder);
+  std::ofstream(folder / "CAN_Send_Frames.xml") << "<Transmit_Frames/>";
+  const Run_Result refused = Run({"decode", golden.string(), "-o", folder.string()});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err, "\"" + folder.string() + "\" already holds a configuration; --force replaces it\n");
+  EXPECT_EQ(Read(folder / "CAN_Send_Frames.xml"), "<Transmit_Frames/>");
+  EXPECT_FALSE(fs::exists(folder / "ParGen.xml"));
+
+  const Run_Result forced = Run({"decode", "--force", golden.string(), "-o", folder.string()});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  ASSERT_EQ(Run({"image", folder.string(), "-o", (work_ / "again.bin").string()}).exit_code, 0);
+  EXPECT_TRUE(Read(work_ / "again.bin") == Read(golden));
+}
+
 TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
   const Run_Result faults = Run({"check", (kFixtures / "faults").string()});
   EXPECT_EQ(faults.exit_code, 1);
@@ -139,9 +235,15 @@ TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
             "Error row 2!! CobID must be between 0 and 2047\n"
             "Error row 1!! Dimension must be between 1 and 8\n");
 
+  // Warnings follow their list's fault; they fail the check only when asked.
+  const std::string warning =
+      "Warning! Receive row 2: SWAP 0x05 joins data bytes up to byte 7, beyond the frame's Dimension 3\n";
   const Run_Result valid = Run({"check", (kFixtures / "valid").string()});
   EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
-  EXPECT_EQ(valid.out, "");
+  EXPECT_EQ(valid.out, warning);
+  const Run_Result strict = Run({"check", "--strict", (kFixtures / "valid").string()});
+  EXPECT_EQ(strict.exit_code, 1);
+  EXPECT_EQ(strict.out, warning);
 
   const Run_Result malformed = Run({"check", (kFixtures / "malformed").string()});
   EXPECT_EQ(malformed.exit_code, 2);
@@ -196,8 +298,9 @@ TEST_F(Cli, CheckLanguageNamesEachFaultAndPassesTheShippedFiles) {
 TEST_F(Cli, ArgumentsAndHelp) {
   const Run_Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR", "texts [LANGFILE]", "check-language LANGFILE",
-                           "Exit status"}) {
+  for (const char* word :
+       {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR [--strict]", "decode IMAGE -o FOLDER [--force]",
+        "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {
@@ -210,6 +313,8 @@ TEST_F(Cli, ArgumentsAndHelp) {
       {"texts", "a.lng", "b.lng"},
       {"check-language"},
       {"check-language", "a.lng", "b.lng"},
+      {"decode", (kGeneratorData / "full_configuration_bank1.bin").string()},
+      {"decode", "-o", (work_ / "out").string()},
   };
   for (const auto& args : wrong) {
     const Run_Result r = Run(args);

@@ -11,11 +11,14 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "marlith/generators/bin_image.h"
 #include "marlith/model/communication_parameters.h"
+#include "marlith/model/frame_lists.h"
 #include "marlith/ui/app/boot_dialog.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
+#include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/workspace/configurations.h"
 #include "test_support.h"
 
@@ -32,6 +35,8 @@ class Main_Window_Test : public QObject {
   std::vector<common::serial::Port_Choice> ports_;
   QString save_answer_;
   QStringList save_questions_;
+  QString open_answer_;
+  QStringList open_questions_;
   std::unique_ptr<TFMarlithFirmWare> window_;
 
   void Open_Window() {
@@ -41,6 +46,10 @@ class Main_Window_Test : public QObject {
     services.ask_save_file = [this](QWidget*, const QString& folder, const QString& filter) {
       save_questions_ << folder << filter;
       return save_answer_;
+    };
+    services.ask_open_file = [this](QWidget*, const QString& caption, const QString& filter) {
+      open_questions_ << caption << filter;
+      return open_answer_;
     };
     // Nothing listens there; no test here lets the version timer fire.
     services.version_url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
@@ -70,6 +79,8 @@ class Main_Window_Test : public QObject {
     ports_ = {{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"}, {"ttyS0", "ttyS0"}, {"can:can0", "can:can0  (gs_usb)"}};
     save_answer_.clear();
     save_questions_.clear();
+    open_answer_.clear();
+    open_questions_.clear();
     // The firmware image the update sends; a test that wants it missing
     // removes it.
     Write_Text_File(workspace_->state.Dir_Master / "sim52830.sim", "firmware");
@@ -119,6 +130,85 @@ class Main_Window_Test : public QObject {
     QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
     QVERIFY(!std::filesystem::exists(workspace_->state.Dir_Projects / "Unwanted"));
     QVERIFY(!Is_Active(workspace_->state));
+  }
+
+  // The image of a small configuration, as read from a converter.
+  std::filesystem::path Converter_Image() {
+    const std::filesystem::path source = workspace_->root / "source";
+    std::filesystem::create_directories(source);
+    Communication_Parameters params;
+    params.CAN_BAUDRATE = 6;
+    params.PROFIBUS_ID_Device = "12";
+    if (!Write_Communication_Parameters(source / "ParGen.xml", params).ok()) qFatal("cannot write ParGen.xml");
+    Receive_List receive{};
+    receive[0] = {"385", "2.0A (11 bits)", "8", "0", "500", "Drive"};
+    if (!Write_Receive_Frames(source / "CAN_Rec_Frames.xml", receive).ok()) qFatal("cannot write the receive list");
+    const auto image =
+        Compile_Bin(source / "ParGen.xml", source / "CAN_Rec_Frames.xml", source / "CAN_Send_Frames.xml");
+    if (!image.ok()) qFatal("cannot compile the image");
+    const std::filesystem::path file = workspace_->root / "bank1.bin";
+    Write_Text_File(file, std::string(image->begin(), image->end()));
+    return file;
+  }
+
+  void New_Configuration_From_An_Image_Opens_As_If_Made_By_Hand() {
+    const std::filesystem::path image = Converter_Image();
+    open_answer_ = Path_Text(image);
+    QString shown;
+    When_Modal<TFNew_Project> fill([&shown](TFNew_Project& dialog) {
+      Child<QLineEdit>(dialog, "E_New_Proj")->setText(QStringLiteral("From the field"));
+      Child<QPushButton>(dialog, "Btn_From_Image")->click();
+      shown = Child<QLabel>(dialog, "L_Image_File")->toolTip();
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_New")->click();
+    QVERIFY(fill.seen);
+    QCOMPARE(open_questions_,
+             (QStringList{workspace_->Text(text::kChooseImageFile), "Configuration images (*.bin);;All files (*)"}));
+    QCOMPARE(shown, Path_Text(image));
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("From the field"));
+    QCOMPARE(workspace_->state.Path_Project, workspace_->state.Dir_Projects / "From the field");
+
+    // The receive window opens the decoded frame, named after its COB-ID.
+    QStringList cells;
+    When_Modal<TFReceiveCAN> look([&cells](TFReceiveCAN& window) {
+      for (int column = 1; column <= 6; ++column) cells << QString::fromStdString(window.Table().At(1, column));
+      window.reject();
+    });
+    Button("Btn_CAN_Rec_Frame")->click();
+    QVERIFY(look.seen);
+    QCOMPARE(cells, (QStringList{"0x181", "2.0A (11 bits)", "8", "0x00", "500", "Receive frame 0x181"}));
+
+    // The update builds the very image the converter holds.
+    When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(boot.seen);
+    QVERIFY(Read_Text_File(workspace_->state.Path_Project / "bin" / "bank1.bin") == Read_Text_File(image));
+  }
+
+  void New_Configuration_From_A_Refused_Image_Says_Why_And_Stays_Open() {
+    const std::filesystem::path image = workspace_->root / "notes.bin";
+    Write_Text_File(image, "not an image");
+    open_answer_ = Path_Text(image);
+    bool stayed_open = false;
+    When_Modal<TFNew_Project> fill([&stayed_open](TFNew_Project& dialog) {
+      Child<QLineEdit>(dialog, "E_New_Proj")->setText(QStringLiteral("Broken"));
+      Child<QPushButton>(dialog, "Btn_From_Image")->click();
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+      stayed_open = dialog.isVisible();
+      // Back to an empty configuration: the same name now works.
+      Child<QPushButton>(dialog, "Btn_No_Image")->click();
+      Child<QPushButton>(dialog, "Btn_OK")->click();
+    });
+    Button("Btn_New")->click();
+    QVERIFY(fill.seen);
+    QVERIFY(stayed_open);
+    QCOMPARE(workspace_->messages.errors,
+             QStringList{"\"" + Path_Text(image) +
+                         "\" is not a configuration image: it holds 12 bytes, an image holds 4096"});
+    QCOMPARE(workspace_->state.Name_Project, std::string("Broken"));
+    QVERIFY(!std::filesystem::exists(workspace_->state.File_ParGen));
   }
 
   void Open_Preselects_The_Active_Configuration_Case_Folded() {

@@ -98,6 +98,8 @@ class Frame_Table_Window_Test : public QObject {
   void rows_after_a_blank_cobid_are_asked_about_first();
   void file_longer_than_the_table_warns_before_dropping_rows();
   void confirm_writes_and_every_showing_starts_from_the_file();
+  void saving_tells_what_the_converter_will_not_do_as_meant_data();
+  void saving_tells_what_the_converter_will_not_do_as_meant();
   void malformed_file_is_reported_and_kept();
   void write_failure_keeps_the_window_and_its_edits();
   void language_change_recaptions_headers_and_hints();
@@ -418,6 +420,43 @@ void Frame_Table_Window_Test::confirm_writes_and_every_showing_starts_from_the_f
   QCOMPARE(Row_Of(setup.receive, 1), kReceiveRow);
   QCOMPARE(Row_Of(setup.receive, 2), Blank_Row(setup.receive));
   QCOMPARE(setup.receive.ACG->Current_Cell(), (Cell_Position{1, 1}));
+}
+
+void Frame_Table_Window_Test::saving_tells_what_the_converter_will_not_do_as_meant_data() {
+  QTest::addColumn<bool>("transmit");
+  QTest::addColumn<int>("column");
+  QTest::addColumn<QString>("second_row_cell");
+  QTest::addColumn<QString>("warning");
+  QTest::newRow("receive: the same identifier in another notation")
+      << false << 1 << "385"
+      << "Warning! Receive rows 1 and 2 have the same CobID and type: the converter cannot tell the two frames apart";
+  QTest::newRow("transmit: a SWAP group beyond the frame's data")
+      << true << 4 << "0x0C"
+      << "Warning! Transmit row 2: SWAP 0x0C joins data bytes up to byte 7, beyond the frame's Dimension 4";
+  QTest::newRow("no warning") << false << 1 << "0x182"
+                              << "";
+}
+
+void Frame_Table_Window_Test::saving_tells_what_the_converter_will_not_do_as_meant() {
+  QFETCH(bool, transmit);
+  QFETCH(int, column);
+  QFETCH(QString, second_row_cell);
+  QFETCH(QString, warning);
+  Frame_Setup setup;
+  Frame_Table_Window& window = setup.Window(transmit);
+  window.show();
+  Set_Row(window, 1, Sample_Row(window));
+  Set_Row(window, 2, Numbered_Row(window, 2));
+  Set_Cell(window, 2, column, second_row_cell.toStdString());
+  window.Btn_OK->click();
+  // Saved and closed all the same, the user told once.
+  QVERIFY(setup.messages.errors.isEmpty());
+  QVERIFY(!window.isVisible());
+  const QStringList expected =
+      warning.isEmpty() ? QStringList{} : QStringList{"The list is saved. Please note:\n" + warning};
+  QCOMPARE(setup.messages.warnings, expected);
+  const std::filesystem::path file = transmit ? setup.state.File_CAN_Send_Frames : setup.state.File_CAN_Rec_Frames;
+  QVERIFY(Read_Text_File(file).find(second_row_cell.toStdString()) != std::string::npos);
 }
 
 void Frame_Table_Window_Test::malformed_file_is_reported_and_kept() {

@@ -1,0 +1,61 @@
+#pragma once
+// Where each value of the configuration image lies, and the values the
+// compiler writes by itself. The compiler and the decoder both read them
+// from here, so an image decodes exactly as it was laid out.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "marlith/generators/bin_image.h"
+
+namespace marlith::image_layout {
+
+// Byte positions inside the parameter block.
+inline constexpr std::size_t kCanBitRate = 0x000;
+inline constexpr std::size_t kRate2 = 0x004;
+inline constexpr std::size_t kRate3 = 0x008;
+inline constexpr std::size_t kProfibusAddress = 0x028;
+inline constexpr std::size_t kReceiveDataLength = 0x02C;
+inline constexpr std::size_t kTransmitDataLength = 0x030;
+inline constexpr std::size_t kGsdFromCanMapping = 0x09C;
+inline constexpr std::size_t kReceiveTableAddressAt = 0x0C4;
+inline constexpr std::size_t kTransmitTableAddressAt = 0x0C8;
+inline constexpr std::size_t kReceiveFrameCount = 0x0CC;
+inline constexpr std::size_t kTransmitFrameCount = 0x0D0;
+inline constexpr std::size_t kChecksum = 0x7FC;
+inline constexpr std::size_t kParamBlockSize = 2048;
+
+// The words of the parameter block that hold the same value in every image;
+// the words not named here and not holding a configuration value are 0.
+inline constexpr std::array<std::pair<std::size_t, std::uint32_t>, 4> kFixedWords = {{
+    {kRate2, 125000},
+    {kRate3, 9600},
+    {kReceiveTableAddressAt, kReceiveTableAddress},
+    {kTransmitTableAddressAt, kTransmitTableAddress},
+}};
+
+// Byte positions inside a frame entry.
+inline constexpr std::size_t kEntryCobId = 0x00;
+inline constexpr std::size_t kEntryTime = 0x04;
+inline constexpr std::size_t kEntryTimeOut = 0x08;
+inline constexpr std::size_t kEntryReserved = 0x0C;
+inline constexpr std::size_t kEntryFlags = 0x0D;
+inline constexpr std::size_t kEntryDim = 0x0E;
+inline constexpr std::size_t kEntrySwap = 0x0F;
+inline constexpr std::size_t kEntryDataOffset = 0x10;
+// The seven reserved words after the data offset, each 0xFFFF.
+inline constexpr std::size_t kEntryReservedWords = 0x12;
+
+inline constexpr std::uint32_t kDefaultBitRate = 125000;
+inline constexpr std::uint32_t kExtendedFrameBit = 0x80000000u;
+inline constexpr std::uint8_t kFlagAlways = 0x01;
+inline constexpr std::uint8_t kFlagOnChange = 0x02;
+inline constexpr std::uint8_t kFlagOnTimer = 0x04;
+inline constexpr std::uint8_t kDimWhenUnreadable = 8;
+
+// Byte i of an empty entry: sixteen bytes 0x00, then the data offset and the
+// seven reserved words as 0xFFFF.
+constexpr std::uint8_t Empty_Entry_Byte(std::size_t i) { return i < kEntryDataOffset ? 0x00 : 0xFF; }
+
+}  // namespace marlith::image_layout
