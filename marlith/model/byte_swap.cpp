@@ -13,6 +13,19 @@ std::uint8_t Mark_Bit(int byte) {
 
 bool Byte_Marked(std::uint8_t code, int byte) { return (code & Mark_Bit(byte)) != 0; }
 
+std::vector<Swap_Group> Swap_Groups(std::uint8_t code) {
+  std::vector<Swap_Group> groups;
+  for (int byte = 1; byte < kSwapBytes; ++byte) {
+    if (!Byte_Marked(code, byte)) continue;
+    if (Byte_Marked(code, byte - 1)) {
+      groups.back().last = byte + 1;
+    } else {
+      groups.push_back({byte, byte + 1});
+    }
+  }
+  return groups;
+}
+
 std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code) {
   std::array<Byte_Role, kSwapBytes> roles{};
   for (int byte = 1; byte <= kSwapBytes; ++byte) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marlith {
 
@@ -22,6 +23,18 @@ std::uint8_t Mark_Bit(int byte);
 
 // Whether byte 1..8 is shown pressed: its mark bit is set.
 bool Byte_Marked(std::uint8_t code, int byte);
+
+// Data bytes first..last (1..8) that the converter swaps as one group.
+struct Swap_Group {
+  int first;
+  int last;
+  friend bool operator==(const Swap_Group&, const Swap_Group&) = default;
+};
+
+// The groups a code forms, in byte order: each run of marked bytes i..j
+// joins bytes i..j+1. Whether a group lies within the frame's Dim is not
+// the code's concern.
+std::vector<Swap_Group> Swap_Groups(std::uint8_t code);
 
 // Roles of data bytes 1..8 (index 0 is byte 1).
 std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code);

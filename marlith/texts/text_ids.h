@@ -33,6 +33,24 @@ inline constexpr int kUpdateCheckFailed = 322;     // "The update check could no
 inline constexpr int kStationAddressRange = 416;   // "Error PROFIBUS!! ID Device must be between 1 and 125"
 inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit
 
+// PROFIBUS I/O map window; 470 and 471 caption it, 476 to 479 its buttons.
+inline constexpr int kMapInputsHeading = 472;   // "Inputs: Receive CAN Frames"
+inline constexpr int kMapOutputsHeading = 473;  // "Outputs: Transmit CAN Frames"
+inline constexpr int kMapInputLength = 474;     // "Input length: {0} bytes"
+inline constexpr int kMapOutputLength = 475;    // "Output length: {0} bytes"
+inline constexpr int kMapButton = 478;          // "PROFIBUS Map", in the main and both frame windows
+inline constexpr int kMapButtonHint = 479;
+inline constexpr int kMapNoFrames = 480;        // "No frames"
+inline constexpr int kMapReceiveFrame = 481;    // "Receive frame {0}, COB-ID {1}"
+inline constexpr int kMapTransmitFrame = 482;   // "Transmit frame {0}, COB-ID {1}"
+inline constexpr int kMapCanByte = 483;         // "CAN byte {0} of {1}"
+inline constexpr int kMapInputByte = 484;       // "PROFIBUS input byte {0}"
+inline constexpr int kMapOutputByte = 485;      // "PROFIBUS output byte {0}"
+inline constexpr int kMapInSwapGroup = 486;     // "Swap group: CAN bytes {0} to {1}"
+inline constexpr int kMapNotSwapped = 487;      // "Not swapped"
+inline constexpr int kMapGroupBeyondDim = 488;  // "The swap group of CAN bytes {0} to {1} reaches beyond ..."
+inline constexpr int kMapWithoutData = 489;     // "Frames without data bytes: {0}"
+
 // Row paste and the GSD file.
 inline constexpr int kPasteOverwrite = 1500;       // "Row Already used. Do you want to overwrite the values?"
 inline constexpr int kPasteInvalidCopy = 1501;     // "Error in the Copy values!!! ..."

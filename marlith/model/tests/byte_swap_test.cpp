@@ -25,6 +25,18 @@ TEST_P(Swap_Roles, FollowTheMarkBits) {
   }
 }
 
+// The groups are the editor's START..END spans, so the map and the editor
+// can never disagree about which bytes a code joins.
+TEST_P(Swap_Roles, GroupsRunFromStartToEnd) {
+  std::vector<Swap_Group> expected;
+  for (int byte = 1; byte <= kSwapBytes; ++byte) {
+    const std::string_view role = GetParam().roles[static_cast<std::size_t>(byte - 1)];
+    if (role == "START") expected.push_back({byte, byte});
+    if (role == "END") expected.back().last = byte;
+  }
+  EXPECT_EQ(Swap_Groups(GetParam().code), expected);
+}
+
 constexpr const char* N = "NO SWAP";
 constexpr const char* S = "START";
 constexpr const char* W = "SWAP";

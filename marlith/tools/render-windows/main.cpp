@@ -27,6 +27,7 @@
 #include "marlith/model/frame_lists.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/main_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
@@ -98,8 +99,8 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
 
   marlith::Receive_List receive{};
   const marlith::Receive_Frame receive_rows[] = {
-      {"0x181", "2.0A (11 bits)", "8", "0", "500", "Drive 1 status"},
-      {"0x182", "2.0A (11 bits)", "8", "0", "500", "Drive 2 status"},
+      {"0x181", "2.0A (11 bits)", "8", "0x80", "500", "Drive 1 status"},
+      {"0x182", "2.0A (11 bits)", "8", "0xA8", "500", "Drive 2 status"},
       {"0x18FF0001", "2.0B (29 bits)", "4", "3", "1000", "Temperature sensors"},
       {"0x281", "2.0A (11 bits)", "2", "1", "0", "Limit switches"},
   };
@@ -108,7 +109,7 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
 
   marlith::Transmit_List transmit{};
   const marlith::Transmit_Frame transmit_rows[] = {
-      {"0x201", "2.0A (11 bits)", "8", "0", "Y", "N", "0", "Drive 1 set-point"},
+      {"0x201", "2.0A (11 bits)", "8", "0xE0", "Y", "N", "0", "Drive 1 set-point"},
       {"0x202", "2.0A (11 bits)", "8", "0", "N", "Y", "100", "Drive 2 set-point"},
       {"0x18EF0010", "2.0B (29 bits)", "2", "1", "Y", "Y", "250", "Valve outputs"},
   };
@@ -196,6 +197,9 @@ int main(int argc, char* argv[]) {
   window.Receive_CAN().hide();
   renderer.Save(window.Transmit_CAN(), "transmit_frames.png");
   window.Transmit_CAN().hide();
+  window.Map_Window().Show_Beside(&window);
+  renderer.Save(window.Map_Window(), "io_map.png");
+  window.Map_Window().hide();
   window.Bytes_SWAP().Set_Value(0x05);
   renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
   window.Bytes_SWAP().hide();

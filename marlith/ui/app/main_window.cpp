@@ -20,6 +20,7 @@
 #include "marlith/texts/file_names.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/clickable_label.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
@@ -141,6 +142,13 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
   bytes_swap_ = new TFCAN_Bytes_SWAP(state, texts, messages, this);
   receive_can_ = new TFReceiveCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
   transmit_can_ = new TFTransmitCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
+  // The map follows every save of the frame windows, and opens beside them.
+  io_map_ = new TFIO_Map(state, texts, this);
+  for (Frame_Table_Window* frames :
+       {static_cast<Frame_Table_Window*>(receive_can_), static_cast<Frame_Table_Window*>(transmit_can_)}) {
+    frames->Set_Map_Opener([this](QWidget* owner) { Show_IO_Map(owner); });
+    connect(frames, &Frame_Table_Window::Saved, io_map_, &TFIO_Map::Rebuild);
+  }
   boot_ = new TFBoot(context_, services_.list_ports, [this](const Updater_Command& command) { Start_Program(command); },
                      this);
 }
@@ -195,6 +203,7 @@ void TFMarlithFirmWare::Build_Controls() {
   Btn_CAN_Rec_Frame_ = Step_Button(this, "Btn_CAN_Rec_Frame", "go-down", QStyle::SP_ArrowDown);
   Btn_CAN_Send_Frame_ = Step_Button(this, "Btn_CAN_Send_Frame", "go-up", QStyle::SP_ArrowUp);
   Btn_PROFIBUS_GSD_ = Step_Button(this, "Btn_PROFIBUS_GSD", "document-save", QStyle::SP_DialogSaveButton);
+  Btn_IO_Map_ = Step_Button(this, "Btn_IO_Map", "view-grid", QStyle::SP_FileDialogDetailedView);
   Btn_CreateBin_ = Step_Button(this, "Btn_CreateBin", "system-software-update", QStyle::SP_BrowserReload);
 
   L_Velmora_ = new Clickable_Label(this);
@@ -219,6 +228,7 @@ void TFMarlithFirmWare::Build_Controls() {
     steps->addWidget(L_Step_[i + 1], row, 0);
     steps->addWidget(single[i], row, 1);
   }
+  steps->addWidget(Btn_IO_Map_, 5, 2);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
   steps->setColumnStretch(3, 1);
 
@@ -236,7 +246,7 @@ void TFMarlithFirmWare::Build_Controls() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   for (QPushButton* button : {Btn_New_, Btn_Open_, Btn_Close_, Btn_Info_, Btn_Opz_, Btn_Prm_Gen_, Btn_CAN_Rec_Frame_,
-                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_CreateBin_}) {
+                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_IO_Map_, Btn_CreateBin_}) {
     connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
   }
   connect(LL_Update_, &Clickable_Label::clicked, this, &TFMarlithFirmWare::LL_UpdateLinkClick);
@@ -257,6 +267,7 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_CAN_Send_Frame_, texts, 35, 36);
   Caption_And_Hint(Btn_PROFIBUS_GSD_, texts, 81, 82);
   Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
+  Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   Set_Name_Conf();
 }
@@ -281,6 +292,7 @@ void TFMarlithFirmWare::Change_Language() {
   receive_can_->Set_Lang();
   transmit_can_->Set_Lang();
   bytes_swap_->Set_Lang();
+  io_map_->Set_Lang();
 }
 
 void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
@@ -313,6 +325,8 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
     transmit_can_->exec();
   } else if (button == Btn_PROFIBUS_GSD_) {
     Create_GSD();
+  } else if (button == Btn_IO_Map_) {
+    Show_IO_Map(this);
   } else if (button == Btn_CreateBin_) {
     Update_Device();
   }
@@ -321,13 +335,19 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
 void TFMarlithFirmWare::Create_New_Project() {
   if (new_project_->exec() != QDialog::Accepted) return;
   Set_Name_Conf();
+  io_map_->Rebuild();
 }
 
 void TFMarlithFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
   Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
   Set_Name_Conf();
+  // An open map shows the configuration that is active now.
+  if (!Is_Active(context_.state)) io_map_->hide();
+  io_map_->Rebuild();
 }
+
+void TFMarlithFirmWare::Show_IO_Map(QWidget* owner) { io_map_->Show_Beside(owner); }
 
 void TFMarlithFirmWare::Create_GSD() {
   const Workspace_State& state = context_.state;

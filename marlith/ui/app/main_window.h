@@ -31,6 +31,7 @@ class TFParGen;
 class TFReceiveCAN;
 class TFTransmitCAN;
 class TFCAN_Bytes_SWAP;
+class TFIO_Map;
 
 // Asks for the name of a file to save: parent, initial folder, filter.
 using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
@@ -73,6 +74,8 @@ class TFMarlithFirmWare : public QWidget {
   void Create_New_Project();
   void Open_Project();
   void Create_GSD();
+  // The PROFIBUS I/O map of the active configuration, beside `owner`.
+  void Show_IO_Map(QWidget* owner);
   void Update_Device();
   void Timer_UpdateTimer();
   void LL_UpdateLinkClick();
@@ -90,6 +93,7 @@ class TFMarlithFirmWare : public QWidget {
   TFTransmitCAN& Transmit_CAN() { return *transmit_can_; }
   TFCAN_Bytes_SWAP& Bytes_SWAP() { return *bytes_swap_; }
   TFBoot& Boot() { return *boot_; }
+  TFIO_Map& Map_Window() { return *io_map_; }
   QTimer& Timer_Update() { return Timer_Update_; }
 
  protected:
@@ -127,6 +131,7 @@ class TFMarlithFirmWare : public QWidget {
   QPushButton* Btn_CAN_Rec_Frame_ = nullptr;
   QPushButton* Btn_CAN_Send_Frame_ = nullptr;
   QPushButton* Btn_PROFIBUS_GSD_ = nullptr;
+  QPushButton* Btn_IO_Map_ = nullptr;
   // Step 6, "Update Device": compiles the image, then opens the update
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
@@ -141,6 +146,7 @@ class TFMarlithFirmWare : public QWidget {
   TFCAN_Bytes_SWAP* bytes_swap_ = nullptr;
   TFTransmitCAN* transmit_can_ = nullptr;
   TFBoot* boot_ = nullptr;
+  TFIO_Map* io_map_ = nullptr;
 };
 
 }  // namespace marlith::ui

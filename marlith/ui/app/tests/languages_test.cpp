@@ -11,6 +11,7 @@
 
 #include "marlith/languages/carried_language_files.h"
 #include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
@@ -156,9 +157,10 @@ class Languages_Test : public QObject {
     QCOMPARE(QString::fromStdString(workspace_->state.Selected_Language), language);
     window_->Change_Language();
 
-    QWidget* windows[] = {window_.get(),           &window_->New_Project(),  &window_->Open_Conf(),
-                          &window_->Soft_Options(), &window_->Par_Gen(),      &window_->Receive_CAN(),
-                          &window_->Transmit_CAN(), &window_->Bytes_SWAP(),   &window_->Boot()};
+    QWidget* windows[] = {
+        window_.get(),       &window_->New_Project(), &window_->Open_Conf(),    &window_->Soft_Options(),
+        &window_->Par_Gen(), &window_->Receive_CAN(), &window_->Transmit_CAN(), &window_->Bytes_SWAP(),
+        &window_->Boot(),    &window_->Map_Window()};
     QStringList cut;
     for (QWidget* window : windows) {
       window->show();
