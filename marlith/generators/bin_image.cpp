@@ -140,6 +140,13 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
   return image;
 }
 
+std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image) {
+  std::uint32_t rate = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    rate |= static_cast<std::uint32_t>(image[kParamBlockOffset + kCanBitRate + i]) << (8 * i);
+  return rate;
+}
+
 std::filesystem::path Bin_File(const std::filesystem::path& path_project) {
   return path_project / "bin" / "bank1.bin";
 }

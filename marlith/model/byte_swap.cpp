@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/text_to_int.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
@@ -31,10 +32,13 @@ std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code) {
   for (int byte = 1; byte <= kSwapBytes; ++byte) {
     const bool here = Byte_Marked(code, byte);
     const bool before = Byte_Marked(code, byte - 1);
-    Byte_Role role{"NO SWAP", false};
-    if (here && !before) role = {"START", true};
-    else if (here && before) role = {"SWAP", true};
-    else if (!here && before) role = {"END", true};
+    Byte_Role role{"NO SWAP", text::kRoleNoSwap, false};
+    if (here && !before)
+      role = {"START", text::kRoleStart, true};
+    else if (here && before)
+      role = {"SWAP", text::kRoleSwap, true};
+    else if (!here && before)
+      role = {"END", text::kRoleEnd, true};
     roles[static_cast<std::size_t>(byte - 1)] = role;
   }
   return roles;

@@ -14,6 +14,7 @@ inline constexpr int kSwapBytes = 8;
 
 struct Byte_Role {
   std::string_view text;  // "START", "SWAP", "END" or "NO SWAP"
+  int text_index;         // the same in the text table
   bool red;               // the byte belongs to a swap group
   friend bool operator==(const Byte_Role&, const Byte_Role&) = default;
 };

@@ -60,5 +60,33 @@ inline constexpr int kGsdNeedsParameters = 1504;   // "Error! Please set the Set
 
 // Update dialog.
 inline constexpr int kFirmwareMissingAsk = 1639;   // "The firmware file %s is missing. Start the update anyway?"
+inline constexpr int kFirmwareMissingConfigurationOnly = 1640;  // "... Update only the configuration?"
+inline constexpr int kUpdatePortLabel = 1641;                   // "Select the COM port of USB to CAN Converter"
+inline constexpr int kUpdateBitRateLabel = 1642;                // "Select the CAN Baudrate for the Update"
+inline constexpr int kSearchBitRate = 1643;                     // "Search Baudrate", entry 0 of the bit-rate list
+inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the updater (at most 150 s)"
+
+// The outcome of the last update in the main window: 1645 and 1647 take
+// the time of day as {0}; 1646 the cause (1648 to 1658) as {0}, the time as {1}.
+inline constexpr int kLastUpdateOk = 1645;            // "Last update: OK, {0}"
+inline constexpr int kLastUpdateFailed = 1646;        // "Last update failed: {0}, {1}"
+inline constexpr int kLastUpdateStillRunning = 1647;  // "... still running when the wait ended after 150 s, {0}"
+inline constexpr int kUpdaterNotStarted = 1648;
+inline constexpr int kUpdaterUsage = 1649;
+inline constexpr int kUpdaterPort = 1650;
+inline constexpr int kUpdaterNotFound = 1651;  // "converter not found"
+inline constexpr int kUpdaterProtection = 1652;
+inline constexpr int kUpdaterFileMissing = 1653;
+inline constexpr int kUpdaterTransfer = 1654;
+inline constexpr int kUpdaterReadBack = 1655;
+inline constexpr int kUpdaterClosed = 1656;
+inline constexpr int kUpdaterOtherCode = 1657;  // "the updater ended with code {0}"
+inline constexpr int kUpdaterSignal = 1658;     // "the updater was stopped by signal {0}"
+
+// Byte swap editor: the role of each data byte.
+inline constexpr int kRoleNoSwap = 1923;  // "NO SWAP"
+inline constexpr int kRoleStart = 1924;   // "START"
+inline constexpr int kRoleSwap = 1925;    // "SWAP"
+inline constexpr int kRoleEnd = 1926;     // "END"
 
 }  // namespace marlith::text

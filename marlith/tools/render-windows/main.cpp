@@ -22,6 +22,7 @@
 
 #include "common/ui/message_service.h"
 #include "common/ui/window_renderer.h"
+#include "common/updater_contract.h"
 #include "marlith/languages/carried_language_files.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
@@ -31,6 +32,7 @@
 #include "marlith/ui/app/main_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
+#include "marlith/ui/app/qt_language.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/editors/frame_table_window.h"
@@ -46,9 +48,11 @@ using marlith::ui::TFMarlithFirmWare;
 class Picture_Wait final : public marlith::ui::Program_Starter {
  public:
   std::function<void()> on_wait;
-  std::optional<QString> Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&) override {
+  marlith::Updater_Outcome outcome;
+  marlith::Updater_Outcome Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&,
+                                          const std::vector<std::string>&) override {
     if (on_wait) on_wait();
-    return std::nullopt;
+    return outcome;
   }
 };
 
@@ -85,6 +89,9 @@ void Fill_Workspace(const marlith::Workspace_State& state) {
     Write_Flag(language.filePath(QLatin1String(entry.name) + QStringLiteral(".bmp")), entry.top, entry.middle,
                entry.bottom);
   }
+  // A firmware image in place, so that the update runs as far as the wait.
+  QFile firmware(QString::fromStdString((state.Dir_Master / common::updater::kFirmwareImageName).string()));
+  if (firmware.open(QIODevice::WriteOnly)) firmware.write("picture");
   for (const char* name : {"Line_1_Conveyor", "Line_2_Palletiser", "Test_Bench"}) {
     std::filesystem::create_directories(state.Dir_Projects / name / "bin");
   }
@@ -150,6 +157,7 @@ int main(int argc, char* argv[]) {
     }
     state.Selected_Language = language;
     marlith::Load_Language(texts, state.Dir_Language, state.Selected_Language);
+    marlith::ui::Use_Qt_Language(state.Selected_Language);
   }
   marlith::Row_Clipboard clipboard;
   common::ui::Recording_Message_Service messages;
@@ -210,6 +218,11 @@ int main(int argc, char* argv[]) {
   };
   window.Boot().Btn_UpdateClick();
   window.Boot().hide();
+  starter->on_wait = nullptr;
+  // The line that tells how the last update went.
+  starter->outcome = {marlith::Updater_Outcome::Kind::Exited, common::updater::exit_code::kNotFound, {}};
+  window.Boot().Btn_UpdateClick();
+  renderer.Save(window, "main_window_last_update.png");
 
   // The main window's settings are not written for a rendering run.
   window.hide();

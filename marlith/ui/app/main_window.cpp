@@ -40,13 +40,13 @@ const char* const kGsdFilter = "Generic Station Description (*.gsd)";
 // Blocks input to every window while the updater runs, and says why.
 class Update_Running_Indicator final : public QDialog {
  public:
-  explicit Update_Running_Indicator(QWidget* parent) : QDialog(parent) {
+  Update_Running_Indicator(QWidget* parent, const QString& notice) : QDialog(parent) {
     setObjectName(QStringLiteral("Update_Running"));
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("busflash"));
     QLabel* text = Plain_Label(this);
-    text->setText(QLatin1String(kUpdateRunningText));
+    text->setText(notice);
     text->setWordWrap(true);
     auto* busy = new QProgressBar(this);
     busy->setRange(0, 0);
@@ -162,7 +162,6 @@ void TFMarlithFirmWare::Build_Controls() {
   LL_Update_->Set_Link_Style(true);
   LL_Update_->hide();
   L_Update_Running_ = Named_Label(title_.panel, "L_Update_Running");
-  L_Update_Running_->setText(QLatin1String(kUpdateRunningText));
   L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
   L_Update_Running_->hide();
   Add_Title_Line(title_, LL_Update_);
@@ -211,6 +210,8 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_->Set_Link_Style(true);
   L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  L_Last_Update_ = Named_Label(this, "L_Last_Update");
+  L_Last_Update_->hide();
 
   auto* steps = new QGridLayout;
   steps->setContentsMargins(14, 12, 14, 8);
@@ -230,6 +231,7 @@ void TFMarlithFirmWare::Build_Controls() {
   }
   steps->addWidget(Btn_IO_Map_, 5, 2);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
+  steps->addWidget(L_Last_Update_, 7, 1, 1, 3);
   steps->setColumnStretch(3, 1);
 
   auto* separator = new QFrame(this);
@@ -269,7 +271,9 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
   Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
+  L_Update_Running_->setText(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
+  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
@@ -392,6 +396,7 @@ void TFMarlithFirmWare::Update_Device() {
     context_.messages.Error(this, To_Q(saved.error().message));
     return;
   }
+  boot_->Set_Configured_Bit_Rate(Image_Can_Bit_Rate(image.value()));
   boot_->exec();
 }
 
@@ -403,13 +408,38 @@ void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
   updater_running_ = true;
   Show_Title_Notes();
-  Update_Running_Indicator indicator(owner);
+  Update_Running_Indicator indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
   indicator.show();
-  const std::optional<QString> error = services_.starter->Start_And_Wait(command.program, command.arguments);
+  const Updater_Outcome outcome =
+      services_.starter->Start_And_Wait(command.program, command.arguments, command.environment);
   indicator.hide();
   updater_running_ = false;
   Show_Title_Notes();
-  if (error) context_.messages.Error(owner, program + QLatin1Char('\n') + *error);
+  last_update_ = outcome;
+  last_update_time_ = QTime::currentTime();
+  Show_Last_Update();
+  if (outcome.kind == Updater_Outcome::Kind::Not_Started) {
+    context_.messages.Error(owner, program + QLatin1Char('\n') + To_Q(outcome.reason));
+  }
+}
+
+void TFMarlithFirmWare::Show_Last_Update() {
+  L_Last_Update_->setVisible(last_update_.has_value());
+  if (!last_update_) return;
+  const Outcome_Texts texts = Outcome_Text_Indices(*last_update_);
+  const QString time = last_update_time_.toString(QStringLiteral("HH:mm"));
+  QString line;
+  if (texts.cause == 0) {
+    line = Text_With(context_.texts, texts.line, {time});
+  } else {
+    const QString cause = Text_With(context_.texts, texts.cause, {QString::number(last_update_->code)});
+    line = Text_With(context_.texts, texts.line, {cause, time});
+  }
+  L_Last_Update_->setText(line);
+  QString colour = QStringLiteral("#b71c1c");
+  if (texts.line == text::kLastUpdateOk) colour = QStringLiteral("#1b5e20");
+  if (texts.line == text::kLastUpdateStillRunning) colour = QStringLiteral("#8a5a00");
+  L_Last_Update_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
 }
 
 void TFMarlithFirmWare::Show_Title_Notes() {

@@ -3,6 +3,7 @@
 // steps from creating a configuration to updating the device, the periodic
 // version check and the re-captioning of every window after a language
 // change. It creates every other window once and shows them modally.
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "marlith/ui/app/app_context.h"
 #include "marlith/ui/app/boot_dialog.h"
@@ -52,9 +54,6 @@ App_Services Default_Services(const Workspace_State& state);
 
 inline constexpr std::chrono::milliseconds kFirstVersionCheck{60000};
 inline constexpr std::chrono::milliseconds kVersionCheckInterval{7200000};
-
-// Shown while the updater runs. The text table has no entry for it.
-inline constexpr const char* kUpdateRunningText = "Update running: waiting for the updater (at most 150 s)";
 
 class TFMarlithFirmWare : public QWidget {
   Q_OBJECT
@@ -105,6 +104,8 @@ class TFMarlithFirmWare : public QWidget {
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
+  // The outcome of the last update, in the language in use.
+  void Show_Last_Update();
 
   App_Context context_;
   App_Services services_;
@@ -113,6 +114,8 @@ class TFMarlithFirmWare : public QWidget {
   bool check_in_flight_ = false;
   bool newer_version_ = false;
   bool updater_running_ = false;
+  std::optional<Updater_Outcome> last_update_;
+  QTime last_update_time_;
   bool centred_ = false;
 
   Title_Panel title_;
@@ -136,6 +139,7 @@ class TFMarlithFirmWare : public QWidget {
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
   Clickable_Label* L_Velmora_ = nullptr;
+  QLabel* L_Last_Update_ = nullptr;
 
   TFAbout* about_ = nullptr;
   TFNew_Project* new_project_ = nullptr;
