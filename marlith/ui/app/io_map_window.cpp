@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QToolTip>
@@ -229,8 +230,10 @@ TFIO_Map::TFIO_Map(const Workspace_State& state, const Text_Table& texts, QWidge
   const Title_Panel title = Make_Title_Panel(this);
   title.L_SW_Code->setText(To_Q(state_.SW_Code));
   L_SW_Desc_ = title.L_SW_Desc;
+  title_panel_ = title.panel;
 
   auto* body = new QWidget;
+  body_ = body;
   body->setObjectName(QStringLiteral("P_Map"));
   L_Map_Error_ = Named_Label(body, "L_Map_Error");
   L_Map_Error_->setWordWrap(true);
@@ -286,7 +289,6 @@ TFIO_Map::TFIO_Map(const Workspace_State& state, const Text_Table& texts, QWidge
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll, 1);
   Stack_Dialog(this, title, layout, 1, buttons);
-  // Room for both areas of a usual configuration without scrolling.
   resize(inputs_->sizeHint().width() + 48, 620);
   Set_Lang();
 }
@@ -348,6 +350,13 @@ void TFIO_Map::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous() && !placed_) {
     placed_ = true;
+    // Tall enough for both areas at the first opening, if the screen has
+    // the room; a long map scrolls.
+    const int wanted =
+        title_panel_->sizeHint().height() + body_->sizeHint().height() + Btn_Close_->sizeHint().height() + 24;
+    const QScreen* shown_on = screen();
+    const int room = shown_on ? shown_on->availableGeometry().height() * 9 / 10 : wanted;
+    resize(width(), std::min(wanted, room));
     common::ui::Centre_On_Screen(*this);
   }
 }

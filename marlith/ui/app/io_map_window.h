@@ -78,6 +78,8 @@ class TFIO_Map : public QDialog {
   const Workspace_State& state_;
   const Text_Table& texts_;
   bool placed_ = false;
+  QWidget* title_panel_ = nullptr;
+  QWidget* body_ = nullptr;
   QLabel* L_SW_Desc_ = nullptr;
   QLabel* L_Map_Error_ = nullptr;
   QLabel* L_Inputs_ = nullptr;
