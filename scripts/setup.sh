@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libgtest-dev libgmock-dev libsocketcan-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
 )

@@ -15,11 +15,24 @@ void Fill_Port_Field(QComboBox& field, const std::vector<common::serial::Port_Ch
   if (field.count() > 0) field.setCurrentIndex(0);
 }
 
-std::string Chosen_Port(const QComboBox& field) {
+bool Port_Typed(const QComboBox& field) {
   const int index = field.currentIndex();
-  const QString text = field.currentText();
-  if (index >= 0 && field.itemText(index) == text) return field.itemData(index).toString().toStdString();
-  return QFile::encodeName(text).toStdString();
+  return index < 0 || field.itemText(index) != field.currentText();
+}
+
+std::string Chosen_Port(const QComboBox& field) {
+  if (!Port_Typed(field)) return field.itemData(field.currentIndex()).toString().toStdString();
+  return QFile::encodeName(field.currentText()).toStdString();
+}
+
+void Choose_Port(QComboBox& field, const std::string& argument, bool typed) {
+  if (argument.empty()) return;
+  const int index = field.findData(QString::fromStdString(argument));
+  if (index >= 0) {
+    field.setCurrentIndex(index);
+  } else if (typed) {
+    field.setEditText(QFile::decodeName(QByteArray::fromStdString(argument)));
+  }
 }
 
 }  // namespace common::ui

@@ -19,4 +19,12 @@ void Fill_Port_Field(QComboBox& field, const std::vector<common::serial::Port_Ch
 // nothing is there), in the bytes the system uses for file names.
 std::string Chosen_Port(const QComboBox& field);
 
+// Whether the field's port was typed by hand rather than picked.
+bool Port_Typed(const QComboBox& field);
+
+// Shows a port used before: the entry whose argument it is, or, for a port
+// typed by hand, the port as text. A picked port that is no longer listed
+// leaves the field as it is.
+void Choose_Port(QComboBox& field, const std::string& argument, bool typed);
+
 }  // namespace common::ui

@@ -8,6 +8,7 @@
 #include "common/text_to_int.h"
 #include "common/updater_contract.h"
 #include "marlith/generators/bin_image_layout.h"
+#include "marlith/generators/frame_placement.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/trim.h"
@@ -37,33 +38,8 @@ void Reset_Entry(Bin_Image& image, std::size_t entry) {
   for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = Empty_Entry_Byte(i);
 }
 
-std::optional<std::uint32_t> Low_32(const std::string& text) {
-  const auto value = common::Parse_Int64(text);
-  if (!value) return std::nullopt;
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*value));
-}
-
-std::optional<std::uint8_t> Low_8(const std::string& text) {
-  const auto value = common::Parse_Int32(text);
-  if (!value) return std::nullopt;
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(*value));
-}
-
-// Fields both directions fill; returns the stored Dim.
-template <typename Frame>
-std::uint8_t Put_Common_Fields(Bin_Image& image, std::size_t entry, const Frame& frame, std::uint32_t data_offset) {
-  std::uint32_t cob_id = Low_32(frame.COBID).value_or(0);
-  if (Trim_Blanks(frame.CAN_Type) == kCanType29) cob_id |= kExtendedFrameBit;
-  Put_U32(image, entry + kEntryCobId, cob_id);
-  const std::uint8_t dim = Low_8(frame.Dim).value_or(kDimWhenUnreadable);
-  image[entry + kEntryDim] = dim;
-  image[entry + kEntrySwap] = Low_8(frame.SWAP).value_or(0);
-  Put_U16(image, entry + kEntryDataOffset, static_cast<std::uint16_t>(data_offset));
-  return dim;
-}
-
 void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Receive_Frame& frame) {
-  Put_U32(image, entry + kEntryTimeOut, Low_32(frame.TimeOut).value_or(0));
+  Put_U32(image, entry + kEntryTimeOut, Attribute_Low_32(frame.TimeOut).value_or(0));
 }
 
 void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Transmit_Frame& frame) {
@@ -71,7 +47,7 @@ void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Transmit_Fr
   if (frame.OnChange == kCheckYes) flags |= kFlagOnChange;
   if (frame.OnTimer == kCheckYes) flags |= kFlagOnTimer;
   image[entry + kEntryFlags] = flags;
-  Put_U32(image, entry + kEntryTime, Low_32(frame.Time).value_or(0));
+  Put_U32(image, entry + kEntryTime, Attribute_Low_32(frame.Time).value_or(0));
 }
 
 // Fills one frame table; fails when the list does not fit its 32 entries.
@@ -80,18 +56,19 @@ common::Status Load_Frame_Table(Bin_Image& image, const std::filesystem::path& f
                                 const common::Result<std::vector<Frame>>& rows, std::size_t table_offset,
                                 std::size_t count_field, std::size_t length_field) {
   if (!rows) return rows.error();
-  if (rows->size() > static_cast<std::size_t>(kFrameEntries)) {
-    return common::Error{"\"" + file.string() + "\" holds " + std::to_string(rows->size()) +
-                         " frames; the configuration image has room for " + std::to_string(kFrameEntries)};
-  }
-  std::uint32_t data_offset = 0;
+  const common::Result<Data_Area> area = Place_Frames(file, *rows);
+  if (!area) return area.error();
   for (std::size_t n = 0; n < rows->size(); ++n) {
     const std::size_t entry = table_offset + n * kFrameEntrySize;
-    data_offset += Put_Common_Fields(image, entry, (*rows)[n], data_offset);
+    const Frame_Placement& placed = area->frames[n];
+    Put_U32(image, entry + kEntryCobId, placed.cob_id);
+    image[entry + kEntryDim] = placed.dim;
+    image[entry + kEntrySwap] = placed.swap;
+    Put_U16(image, entry + kEntryDataOffset, static_cast<std::uint16_t>(placed.data_offset));
     Put_Direction_Fields(image, entry, (*rows)[n]);
   }
   Put_Param(image, count_field, static_cast<std::uint32_t>(rows->size()));
-  Put_Param(image, length_field, data_offset);
+  Put_Param(image, length_field, area->length);
   return common::Status::Ok();
 }
 
@@ -135,6 +112,14 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
 std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen) {
   if (!File_Exists(file_pargen)) return text::kImageNeedsParameters;
   return std::nullopt;
+}
+
+std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image) {
+  std::uint32_t rate = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    rate |= static_cast<std::uint32_t>(image[kParamBlockOffset + kCanBitRate + i]) << (8 * i);
+  }
+  return rate;
 }
 
 std::filesystem::path Bin_File(const std::filesystem::path& path_project) {

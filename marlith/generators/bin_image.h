@@ -37,6 +37,9 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
 // master can reach: text::kImageNeedsParameters.
 std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen);
 
+// The CAN bit rate in bit/s the image sets the converter to.
+std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image);
+
 // Replaces path_project/bin/bank1.bin atomically.
 [[nodiscard]] common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image);
 

@@ -48,7 +48,10 @@ inline constexpr std::size_t kEntryDataOffset = 0x10;
 inline constexpr std::size_t kEntryReservedWords = 0x12;
 
 inline constexpr std::uint32_t kDefaultBitRate = 125000;
+// Bit 31 of an entry's COB_ID word marks a 29-bit frame; the identifier
+// lies in the bits below.
 inline constexpr std::uint32_t kExtendedFrameBit = 0x80000000u;
+inline constexpr std::uint32_t kIdentifierBits = 0x1FFFFFFFu;
 inline constexpr std::uint8_t kFlagAlways = 0x01;
 inline constexpr std::uint8_t kFlagOnChange = 0x02;
 inline constexpr std::uint8_t kFlagOnTimer = 0x04;

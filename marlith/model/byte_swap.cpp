@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/text_to_int.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
@@ -13,15 +14,31 @@ std::uint8_t Mark_Bit(int byte) {
 
 bool Byte_Marked(std::uint8_t code, int byte) { return (code & Mark_Bit(byte)) != 0; }
 
+std::vector<Swap_Group> Swap_Groups(std::uint8_t code) {
+  std::vector<Swap_Group> groups;
+  for (int byte = 1; byte < kSwapBytes; ++byte) {
+    if (!Byte_Marked(code, byte)) continue;
+    if (Byte_Marked(code, byte - 1)) {
+      groups.back().last = byte + 1;
+    } else {
+      groups.push_back({byte, byte + 1});
+    }
+  }
+  return groups;
+}
+
 std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code) {
   std::array<Byte_Role, kSwapBytes> roles{};
   for (int byte = 1; byte <= kSwapBytes; ++byte) {
     const bool here = Byte_Marked(code, byte);
     const bool before = Byte_Marked(code, byte - 1);
-    Byte_Role role{"NO SWAP", false};
-    if (here && !before) role = {"START", true};
-    else if (here && before) role = {"SWAP", true};
-    else if (!here && before) role = {"END", true};
+    Byte_Role role{"NO SWAP", text::kRoleNoSwap, false};
+    if (here && !before)
+      role = {"START", text::kRoleStart, true};
+    else if (here && before)
+      role = {"SWAP", text::kRoleSwap, true};
+    else if (!here && before)
+      role = {"END", text::kRoleEnd, true};
     roles[static_cast<std::size_t>(byte - 1)] = role;
   }
   return roles;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marlith {
 
@@ -13,6 +14,7 @@ inline constexpr int kSwapBytes = 8;
 
 struct Byte_Role {
   std::string_view text;  // "START", "SWAP", "END" or "NO SWAP"
+  int text_index;         // the same in the text table
   bool red;               // the byte belongs to a swap group
   friend bool operator==(const Byte_Role&, const Byte_Role&) = default;
 };
@@ -22,6 +24,18 @@ std::uint8_t Mark_Bit(int byte);
 
 // Whether byte 1..8 is shown pressed: its mark bit is set.
 bool Byte_Marked(std::uint8_t code, int byte);
+
+// Data bytes first..last (1..8) that the converter swaps as one group.
+struct Swap_Group {
+  int first;
+  int last;
+  friend bool operator==(const Swap_Group&, const Swap_Group&) = default;
+};
+
+// The groups a code forms, in byte order: each run of marked bytes i..j
+// joins bytes i..j+1. Whether a group lies within the frame's Dim is not
+// the code's concern.
+std::vector<Swap_Group> Swap_Groups(std::uint8_t code);
 
 // Roles of data bytes 1..8 (index 0 is byte 1).
 std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code);

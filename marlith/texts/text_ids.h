@@ -67,6 +67,24 @@ inline constexpr int kChooseImageFile = 453;      // the file dialog's caption
 inline constexpr int kImageFileFilter = 454;      // "Configuration images (*.bin)"
 inline constexpr int kAllFilesFilter = 455;       // "All files (*)"
 
+// PROFIBUS I/O map window; 470 and 471 caption it, 476 to 479 its buttons.
+inline constexpr int kMapInputsHeading = 472;   // "Inputs: Receive CAN Frames"
+inline constexpr int kMapOutputsHeading = 473;  // "Outputs: Transmit CAN Frames"
+inline constexpr int kMapInputLength = 474;     // "Input length: {0} bytes"
+inline constexpr int kMapOutputLength = 475;    // "Output length: {0} bytes"
+inline constexpr int kMapButton = 478;          // "PROFIBUS Map", in the main and both frame windows
+inline constexpr int kMapButtonHint = 479;
+inline constexpr int kMapNoFrames = 480;        // "No frames"
+inline constexpr int kMapReceiveFrame = 481;    // "Receive frame {0}, COB-ID {1}"
+inline constexpr int kMapTransmitFrame = 482;   // "Transmit frame {0}, COB-ID {1}"
+inline constexpr int kMapCanByte = 483;         // "CAN byte {0} of {1}"
+inline constexpr int kMapInputByte = 484;       // "PROFIBUS input byte {0}"
+inline constexpr int kMapOutputByte = 485;      // "PROFIBUS output byte {0}"
+inline constexpr int kMapInSwapGroup = 486;     // "Swap group: CAN bytes {0} to {1}"
+inline constexpr int kMapNotSwapped = 487;      // "Not swapped"
+inline constexpr int kMapGroupBeyondDim = 488;  // "The swap group of CAN bytes {0} to {1} reaches beyond ..."
+inline constexpr int kMapWithoutData = 489;     // "Frames without data bytes: {0}"
+
 // Row paste and the GSD file.
 inline constexpr int kPasteOverwrite = 1500;       // "Row Already used. Do you want to overwrite the values?"
 inline constexpr int kPasteInvalidCopy = 1501;     // "Error in the Copy values!!! ..."
@@ -76,5 +94,33 @@ inline constexpr int kGsdNeedsParameters = 1504;   // "Error! Please set the Set
 
 // Update dialog.
 inline constexpr int kFirmwareMissingAsk = 1639;   // "The firmware file %s is missing. Start the update anyway?"
+inline constexpr int kFirmwareMissingConfigurationOnly = 1640;  // "... Update only the configuration?"
+inline constexpr int kUpdatePortLabel = 1641;                   // "Select the COM port of USB to CAN Converter"
+inline constexpr int kUpdateBitRateLabel = 1642;                // "Select the CAN Baudrate for the Update"
+inline constexpr int kSearchBitRate = 1643;                     // "Search Baudrate", entry 0 of the bit-rate list
+inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the updater (at most 150 s)"
+
+// The outcome of the last update in the main window: 1645 and 1647 take
+// the time of day as {0}; 1646 the cause (1648 to 1658) as {0}, the time as {1}.
+inline constexpr int kLastUpdateOk = 1645;            // "Last update: OK, {0}"
+inline constexpr int kLastUpdateFailed = 1646;        // "Last update failed: {0}, {1}"
+inline constexpr int kLastUpdateStillRunning = 1647;  // "... still running when the wait ended after 150 s, {0}"
+inline constexpr int kUpdaterNotStarted = 1648;
+inline constexpr int kUpdaterUsage = 1649;
+inline constexpr int kUpdaterPort = 1650;
+inline constexpr int kUpdaterNotFound = 1651;  // "converter not found"
+inline constexpr int kUpdaterProtection = 1652;
+inline constexpr int kUpdaterFileMissing = 1653;
+inline constexpr int kUpdaterTransfer = 1654;
+inline constexpr int kUpdaterReadBack = 1655;
+inline constexpr int kUpdaterClosed = 1656;
+inline constexpr int kUpdaterOtherCode = 1657;  // "the updater ended with code {0}"
+inline constexpr int kUpdaterSignal = 1658;     // "the updater was stopped by signal {0}"
+
+// Byte swap editor: the role of each data byte.
+inline constexpr int kRoleNoSwap = 1923;  // "NO SWAP"
+inline constexpr int kRoleStart = 1924;   // "START"
+inline constexpr int kRoleSwap = 1925;    // "SWAP"
+inline constexpr int kRoleEnd = 1926;     // "END"
 
 }  // namespace marlith::text

@@ -2,6 +2,7 @@
 // Texts of the text table on screen, for every configurator window, and the
 // shared window helpers the windows use unqualified.
 #include <QString>
+#include <QStringList>
 
 #include "common/ui/qt_text.h"
 #include "common/ui/window_parts.h"
@@ -25,6 +26,9 @@ using common::ui::Stack_Dialog;
 using common::ui::Title_Panel;
 
 QString Text_Of(const Text_Table& texts, int index);
+// A text whose numbered placeholders {0}, {1}, ... take `values` in turn,
+// wherever the language puts them.
+QString Text_With(const Text_Table& texts, int index, const QStringList& values);
 // A hint (tool tip) of the text table, shown as plain text even when a
 // language file puts something that looks like markup into it.
 QString Hint_Of(const Text_Table& texts, int index);

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "common/atomic_file.h"
@@ -15,8 +17,32 @@ extern char** environ;
 
 namespace marlith {
 
+namespace {
+
+std::string_view Variable_Name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// Our environment without the variables `added` sets, then `added`.
+std::vector<std::string> Child_Environment(const std::vector<std::string>& added) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view name = Variable_Name(*entry);
+    const bool replaced =
+        std::any_of(added.begin(), added.end(), [name](const std::string& a) { return Variable_Name(a) == name; });
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return entries;
+}
+
+}  // namespace
+
 common::Result<Child_Program> Child_Program::Start(const std::filesystem::path& program,
-                                                   const std::vector<std::string>& arguments) {
+                                                   const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment) {
+  std::vector<std::string> environment_entries = Child_Environment(environment);
+  std::vector<char*> envp;
+  for (std::string& entry : environment_entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   std::string name = program.native();
   argv.push_back(name.data());
@@ -44,7 +70,7 @@ common::Result<Child_Program> Child_Program::Start(const std::filesystem::path& 
   if (!error) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   // glibc reports a failed exec (a missing program, no right to run it) here.
-  if (!error) error = ::posix_spawn(&pid, name.c_str(), &actions, &attributes, argv.data(), environ);
+  if (!error) error = ::posix_spawn(&pid, name.c_str(), &actions, &attributes, argv.data(), envp.data());
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (error) return common::Error{common::System_Error_Text(error)};
@@ -63,7 +89,8 @@ common::Result<Child_Program> Child_Program::Start(const std::filesystem::path& 
 Child_Program::Child_Program(Child_Program&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       exit_fd_(std::exchange(other.exit_fd_, -1)),
-      ended_(std::exchange(other.ended_, true)) {}
+      ended_(std::exchange(other.ended_, true)),
+      status_(other.status_) {}
 
 Child_Program::~Child_Program() {
   if (exit_fd_ >= 0) ::close(exit_fd_);
@@ -78,6 +105,10 @@ bool Child_Program::Has_Ended() {
   } while (done < 0 && errno == EINTR);
   // ECHILD: someone else collected it; it has ended all the same.
   ended_ = done == pid_ || (done < 0 && errno == ECHILD);
+  if (done == pid_) {
+    if (WIFEXITED(status)) status_ = End_Status{false, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) status_ = End_Status{true, WTERMSIG(status)};
+  }
   return ended_;
 }
 

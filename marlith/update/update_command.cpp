@@ -52,10 +52,19 @@ std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State
   return firmware;
 }
 
-Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index,
-                                      int option, bool read_back) {
+std::optional<int> Without_Firmware(int option) {
+  if (option == kOptionFirmwareAndConfiguration) return kOptionConfiguration;
+  return std::nullopt;
+}
+
+Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index, int option,
+                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate) {
   Updater_Command command;
   command.program = state.executable_folder / common::updater::kProgram;
+  if (configured_bit_rate) {
+    command.environment.push_back(std::string(common::updater::kConfiguredBitRateVariable) + "=" +
+                                  std::to_string(*configured_bit_rate));
+  }
   const std::string firmware = Firmware_File(state).string();
   const std::string image = (state.Path_Project / kImageRelativePath).string();
   const std::string index = std::to_string(baud_index);

@@ -3,6 +3,7 @@
 // them. The updater is started with an argument list; the single-line form
 // exists only to be shown.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ std::string Update_Options(std::string line, int option, bool read_back);
 
 struct Updater_Command {
   std::filesystem::path program;
+  // Set in the updater's environment on top of ours, each "NAME=value".
+  std::vector<std::string> environment;
   // Always eight: port, bit-rate index, four codes without blanks, firmware
   // file, configuration image. An empty port stays an empty argument, so the
   // others never shift.
@@ -61,7 +64,14 @@ std::filesystem::path Firmware_File(const Workspace_State& state);
 // saying so. Nothing for an option without firmware or an image in place.
 std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State& state, int option);
 
-Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port,
-                                      int baud_index, int option, bool read_back);
+// The option that does what `option` does without the firmware: the
+// configuration alone for firmware and configuration; nothing for an option
+// that writes firmware only, or none.
+std::optional<int> Without_Firmware(int option);
+
+// `configured_bit_rate`: the CAN bit rate of the configuration being
+// written (bit/s); the updater's search tries it early.
+Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index, int option,
+                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate = std::nullopt);
 
 }  // namespace marlith

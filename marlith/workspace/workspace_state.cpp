@@ -118,6 +118,8 @@ void Read_Settings(Workspace_State& state) {
   state.Enable_Update = false;
   state.Enable_Jump_Field_Tables = false;
   state.Double_Click_Auto_Size = false;
+  state.Last_Port.clear();
+  state.Last_Port_Typed = false;
 
   const common::Result<common::Xml_File> file = common::Read_Xml_File(Settings_File(state));
   if (!file.ok() || !file->root) return;
@@ -130,6 +132,9 @@ void Read_Settings(Workspace_State& state) {
   Read_Flag(internet, "enable_update", state.Enable_Update);
   Read_Flag(internet, "enable_jump_field_tables", state.Enable_Jump_Field_Tables);
   Read_Flag(internet, "Double_Click_Auto_Size", state.Double_Click_Auto_Size);
+  const pugi::xml_node port = root.child("lastport");
+  Read_Text(port, "port", state.Last_Port);
+  Read_Flag(port, "port_typed", state.Last_Port_Typed);
 }
 
 common::Status Save_Setting(const Workspace_State& state) {
@@ -148,6 +153,12 @@ common::Status Save_Setting(const Workspace_State& state) {
   add(internet, "enable_update", flag(state.Enable_Update));
   add(internet, "enable_jump_field_tables", flag(state.Enable_Jump_Field_Tables));
   add(internet, "Double_Click_Auto_Size", flag(state.Double_Click_Auto_Size));
+  // Only once a port was used: until then the file stays as it always was.
+  if (!state.Last_Port.empty()) {
+    pugi::xml_node port = root.append_child("lastport");
+    add(port, "port", state.Last_Port);
+    add(port, "port_typed", flag(state.Last_Port_Typed));
+  }
   return common::Write_Xml_File(Settings_File(state), document);
 }
 

@@ -63,6 +63,10 @@ struct Workspace_State {
   bool Double_Click_Auto_Size = false;
   int Last_Update_Option = 0;
   bool Last_Read_Back = true;
+  // The port argument of the last update started, and whether it was typed
+  // by hand rather than picked from the list (stored: lastport).
+  std::string Last_Port;
+  bool Last_Port_Typed = false;
 
   std::string SW_Code = kSwCode;
   std::string SW_Desc = kSwDesc;

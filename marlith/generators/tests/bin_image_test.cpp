@@ -130,6 +130,8 @@ TEST_P(Bin_Par_Gen, ValuesAndDefaults) {
   if (GetParam().inside != nullptr) Par_Gen(GetParam().inside);
   const Bin_Image image = Compile_Ok();
   EXPECT_EQ(Param(image, 0x000), GetParam().bit_rate);
+  // What the updater is told the configuration runs at.
+  EXPECT_EQ(Image_Can_Bit_Rate(image), GetParam().bit_rate);
   EXPECT_EQ(Param(image, 0x028), GetParam().address);
   EXPECT_EQ(Param(image, 0x09C), GetParam().mapping);
 }

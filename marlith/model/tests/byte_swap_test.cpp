@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "marlith/texts/text_table.h"
+
 namespace marlith {
 namespace {
 
@@ -15,14 +17,30 @@ void PrintTo(const Roles_Case& c, std::ostream* os) { *os << Swap_Value_Text(c.c
 class Swap_Roles : public ::testing::TestWithParam<Roles_Case> {};
 
 TEST_P(Swap_Roles, FollowTheMarkBits) {
+  Text_Table english;
+  english.Load_Default_Texts();
   const auto roles = Byte_Roles(GetParam().code);
   for (int byte = 1; byte <= kSwapBytes; ++byte) {
     const std::string_view expected = GetParam().roles[static_cast<std::size_t>(byte - 1)];
     const Byte_Role& role = roles[static_cast<std::size_t>(byte - 1)];
     EXPECT_EQ(role.text, expected) << "byte " << byte;
+    // The window shows the role through the text table, in English the same.
+    EXPECT_EQ(english[role.text_index], expected) << "byte " << byte;
     EXPECT_EQ(role.red, expected != "NO SWAP") << "byte " << byte;
     EXPECT_EQ(Byte_Marked(GetParam().code, byte), expected == "START" || expected == "SWAP") << "byte " << byte;
   }
+}
+
+// The groups are the editor's START..END spans, so the map and the editor
+// can never disagree about which bytes a code joins.
+TEST_P(Swap_Roles, GroupsRunFromStartToEnd) {
+  std::vector<Swap_Group> expected;
+  for (int byte = 1; byte <= kSwapBytes; ++byte) {
+    const std::string_view role = GetParam().roles[static_cast<std::size_t>(byte - 1)];
+    if (role == "START") expected.push_back({byte, byte});
+    if (role == "END") expected.back().last = byte;
+  }
+  EXPECT_EQ(Swap_Groups(GetParam().code), expected);
 }
 
 constexpr const char* N = "NO SWAP";

@@ -15,11 +15,12 @@
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/bin_image_decoder.h"
 #include "marlith/generators/gsd.h"
+#include "marlith/generators/io_map.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/texts/language_check.h"
-#include "marlith/texts/text_table.h"
 #include "marlith/texts/text_ids.h"
+#include "marlith/texts/text_table.h"
 #include "marlith/workspace/workspace_state.h"
 
 namespace {
@@ -57,6 +58,15 @@ Commands:
                       named on stderr.
   gsd DIR -o FILE     Write the PROFIBUS GSD file of DIR to FILE, exactly as
                       named (no ".gsd" is added). ParGen.xml must exist.
+  map DIR [--json]    Print where each CAN frame's data bytes lie in the
+                      PROFIBUS master's inputs (receive frames) and outputs
+                      (transmit frames), as the converter will place them:
+                      one line per frame (direction, row, COB-ID, type, Dim,
+                      first and last PROFIBUS byte, swap groups as CAN byte
+                      numbers), then both lengths. With --json one object:
+                      {"inputs": {"length": N, "frames": [{"row", "cob_id",
+                      "extended", "dim", "first", "last", "swap_groups"}]},
+                      "outputs": {...}}; first and last are null for Dim 0.
   check DIR [--strict]
                       Run the confirm-time checks on the saved ParGen.xml,
                       CAN_Rec_Frames.xml and CAN_Send_Frames.xml of DIR. Prints
@@ -202,6 +212,24 @@ int Run_Gsd(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+int Run_Map(std::vector<std::string> args) {
+  bool json = false;
+  std::erase_if(args, [&json](const std::string& arg) {
+    if (arg != "--json") return false;
+    json = true;
+    return true;
+  });
+  std::string problem;
+  const auto parsed = Parse_Dir_Output(args, false, problem);
+  if (!parsed) return Usage_Error(problem);
+  const marlith::Configuration_Files files = marlith::Configuration_Files_In(parsed->dir);
+  const auto map = marlith::Build_IO_Map(files.receive, files.transmit);
+  if (!map.ok()) return Fail(map.error().message);
+  std::cout << (json ? marlith::IO_Map_Json(*map) : marlith::IO_Map_Text(*map));
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitError;
+}
+
 // What the checks found in a configuration folder.
 struct Check_Findings {
   bool fault = false;
@@ -342,6 +370,7 @@ int main(int argc, char** argv) {
   }
   if (command == "image") return Run_Image(args);
   if (command == "gsd") return Run_Gsd(args);
+  if (command == "map") return Run_Map(args);
   if (command == "check") return Run_Check(args);
   if (command == "decode") return Run_Decode(args);
   if (command == "texts") return Run_Texts(args);

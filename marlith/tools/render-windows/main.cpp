@@ -22,14 +22,17 @@
 
 #include "common/ui/message_service.h"
 #include "common/ui/window_renderer.h"
+#include "common/updater_contract.h"
 #include "marlith/languages/carried_language_files.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/main_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
+#include "marlith/ui/app/qt_language.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/editors/frame_table_window.h"
@@ -45,9 +48,11 @@ using marlith::ui::TFMarlithFirmWare;
 class Picture_Wait final : public marlith::ui::Program_Starter {
  public:
   std::function<void()> on_wait;
-  std::optional<QString> Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&) override {
+  marlith::Updater_Outcome outcome;
+  marlith::Updater_Outcome Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&,
+                                          const std::vector<std::string>&) override {
     if (on_wait) on_wait();
-    return std::nullopt;
+    return outcome;
   }
 };
 
@@ -84,6 +89,9 @@ void Fill_Workspace(const marlith::Workspace_State& state) {
     Write_Flag(language.filePath(QLatin1String(entry.name) + QStringLiteral(".bmp")), entry.top, entry.middle,
                entry.bottom);
   }
+  // A firmware image in place, so that the update runs as far as the wait.
+  QFile firmware(QString::fromStdString((state.Dir_Master / common::updater::kFirmwareImageName).string()));
+  if (firmware.open(QIODevice::WriteOnly)) firmware.write("picture");
   for (const char* name : {"Line_1_Conveyor", "Line_2_Palletiser", "Test_Bench"}) {
     std::filesystem::create_directories(state.Dir_Projects / name / "bin");
   }
@@ -98,8 +106,8 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
 
   marlith::Receive_List receive{};
   const marlith::Receive_Frame receive_rows[] = {
-      {"0x181", "2.0A (11 bits)", "8", "0", "500", "Drive 1 status"},
-      {"0x182", "2.0A (11 bits)", "8", "0", "500", "Drive 2 status"},
+      {"0x181", "2.0A (11 bits)", "8", "0x80", "500", "Drive 1 status"},
+      {"0x182", "2.0A (11 bits)", "8", "0xA8", "500", "Drive 2 status"},
       {"0x18FF0001", "2.0B (29 bits)", "4", "3", "1000", "Temperature sensors"},
       {"0x281", "2.0A (11 bits)", "2", "1", "0", "Limit switches"},
   };
@@ -108,7 +116,7 @@ void Fill_Configuration(const marlith::Workspace_State& state) {
 
   marlith::Transmit_List transmit{};
   const marlith::Transmit_Frame transmit_rows[] = {
-      {"0x201", "2.0A (11 bits)", "8", "0", "Y", "N", "0", "Drive 1 set-point"},
+      {"0x201", "2.0A (11 bits)", "8", "0xE0", "Y", "N", "0", "Drive 1 set-point"},
       {"0x202", "2.0A (11 bits)", "8", "0", "N", "Y", "100", "Drive 2 set-point"},
       {"0x18EF0010", "2.0B (29 bits)", "2", "1", "Y", "Y", "250", "Valve outputs"},
   };
@@ -149,6 +157,7 @@ int main(int argc, char* argv[]) {
     }
     state.Selected_Language = language;
     marlith::Load_Language(texts, state.Dir_Language, state.Selected_Language);
+    marlith::ui::Use_Qt_Language(state.Selected_Language);
   }
   marlith::Row_Clipboard clipboard;
   common::ui::Recording_Message_Service messages;
@@ -201,6 +210,9 @@ int main(int argc, char* argv[]) {
   window.Receive_CAN().hide();
   renderer.Save(window.Transmit_CAN(), "transmit_frames.png");
   window.Transmit_CAN().hide();
+  window.Map_Window().Show_Beside(&window);
+  renderer.Save(window.Map_Window(), "io_map.png");
+  window.Map_Window().hide();
   window.Bytes_SWAP().Set_Value(0x05);
   renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
   window.Bytes_SWAP().hide();
@@ -211,6 +223,11 @@ int main(int argc, char* argv[]) {
   };
   window.Boot().Btn_UpdateClick();
   window.Boot().hide();
+  starter->on_wait = nullptr;
+  // The line that tells how the last update went.
+  starter->outcome = {marlith::Updater_Outcome::Kind::Exited, common::updater::exit_code::kNotFound, {}};
+  window.Boot().Btn_UpdateClick();
+  renderer.Save(window, "main_window_last_update.png");
 
   // The main window's settings are not written for a rendering run.
   window.hide();

@@ -43,17 +43,14 @@ TFBoot::TFBoot(App_Context context, Port_Lister list_ports, std::function<void(c
 
   P_CAN_ = Strip(this, "P_CAN", kCanHeight);
   L_CAN_COM_ = Named_Label(P_CAN_, "L_CAN_COM");
-  L_CAN_COM_->setText(QStringLiteral("Select the COM port of USB to CAN Converter"));
   CB_CAN_COM_Port_ = new QComboBox(P_CAN_);
   CB_CAN_COM_Port_->setObjectName(QStringLiteral("CB_CAN_COM_Port"));
   CB_CAN_COM_Port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   Btn_CAN_COM_List_ = new QPushButton(P_CAN_);
   Btn_CAN_COM_List_->setObjectName(QStringLiteral("Btn_CAN_COM_List"));
   Btn_CAN_COM_List_->setIcon(common::ui::Theme_Icon("view-refresh", QStyle::SP_BrowserReload));
-  Btn_CAN_COM_List_->setToolTip(QStringLiteral("Update COM Ports List"));
   No_Default_Button(Btn_CAN_COM_List_);
   L_CAN_Baudrate_ = Named_Label(P_CAN_, "L_CAN_Baudrate");
-  L_CAN_Baudrate_->setText(QStringLiteral("Select the CAN Baudrate for the Update"));
   CB_CAN_Baudrate_ = new QComboBox(P_CAN_);
   CB_CAN_Baudrate_->setObjectName(QStringLiteral("CB_CAN_Baudrate"));
   for (const std::string_view rate : kUpdateBaudRates) {
@@ -125,6 +122,11 @@ void TFBoot::Set_Lang() {
   // The text table has no entries of its own for this form's title.
   setWindowTitle(Text_Of(texts, 1604));
   title_.L_SW_Desc->setText(Text_Of(texts, 1605));
+  L_CAN_COM_->setText(Text_Of(texts, text::kUpdatePortLabel));
+  Btn_CAN_COM_List_->setToolTip(Hint_Of(texts, 1627));
+  L_CAN_Baudrate_->setText(Text_Of(texts, text::kUpdateBitRateLabel));
+  // Only what the list shows: the entry's position is what the updater gets.
+  CB_CAN_Baudrate_->setItemText(common::updater::kSearchIndex, Text_Of(texts, text::kSearchBitRate));
   L_Update_Option_->setText(Text_Of(texts, 1614));
   CB_Update_Options_->clear();
   for (const int index : kUpdateOptionTexts) CB_Update_Options_->addItem(Text_Of(texts, index));
@@ -141,6 +143,7 @@ void TFBoot::FormShow() {
   CB_Update_Options_->setCurrentIndex(context_.state.Last_Update_Option);
   CB_Update_Option_Read_Back_->setChecked(context_.state.Last_Read_Back);
   update_CAN_ComPort();
+  common::ui::Choose_Port(*CB_CAN_COM_Port_, context_.state.Last_Port, context_.state.Last_Port_Typed);
   CB_CAN_COM_Port_->setFocus();
 }
 
@@ -153,17 +156,25 @@ void TFBoot::update_CAN_ComPort() {
 void TFBoot::Btn_CAN_COM_ListClick() { update_CAN_ComPort(); }
 
 void TFBoot::Btn_UpdateClick() {
-  if (const auto firmware = Missing_Firmware_File(context_.state, CB_Update_Options_->currentIndex())) {
-    QString question = Text_Of(context_.texts, text::kFirmwareMissingAsk);
+  int option = CB_Update_Options_->currentIndex();
+  if (const auto firmware = Missing_Firmware_File(context_.state, option)) {
+    // Firmware and configuration: the updater would stop at the missing
+    // firmware before writing the configuration, so offer the configuration
+    // alone. Firmware alone: the user may know better, as before.
+    const std::optional<int> without_firmware = Without_Firmware(option);
+    QString question =
+        Text_Of(context_.texts, without_firmware ? text::kFirmwareMissingConfigurationOnly : text::kFirmwareMissingAsk);
     question.replace(QLatin1String("%s"), Path_Text(*firmware));
     if (!context_.messages.Ask(this, question)) return;
+    if (without_firmware) option = *without_firmware;
   }
   // Without a port the argument stays empty, so the others keep their
   // places and the updater reports the missing port itself.
   const std::string port = common::ui::Chosen_Port(*CB_CAN_COM_Port_);
-  const Updater_Command command =
-      Build_Updater_Command(context_.state, port, CB_CAN_Baudrate_->currentIndex(), CB_Update_Options_->currentIndex(),
-                            CB_Update_Option_Read_Back_->isChecked());
+  context_.state.Last_Port = port;
+  context_.state.Last_Port_Typed = common::ui::Port_Typed(*CB_CAN_COM_Port_);
+  const Updater_Command command = Build_Updater_Command(context_.state, port, CB_CAN_Baudrate_->currentIndex(), option,
+                                                        CB_Update_Option_Read_Back_->isChecked(), configured_bit_rate_);
   if (start_program_) start_program_(command);
 }
 

@@ -3,7 +3,9 @@
 // transfer; it builds the updater's command and hands it to the main
 // window, which starts the updater and waits for it.
 #include <QDialog>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/serial/port_list.h"
@@ -34,6 +36,10 @@ class TFBoot : public QDialog {
   void Btn_CAN_COM_ListClick();
   void Btn_UpdateClick();
 
+  // The CAN bit rate of the configuration image about to be written, for
+  // the updater's search.
+  void Set_Configured_Bit_Rate(std::optional<std::uint32_t> bit_rate) { configured_bit_rate_ = bit_rate; }
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -41,6 +47,7 @@ class TFBoot : public QDialog {
   App_Context context_;
   Port_Lister list_ports_;
   std::function<void(const Updater_Command&)> start_program_;
+  std::optional<std::uint32_t> configured_bit_rate_;
 
   Title_Panel title_;
   QWidget* P_CAN_ = nullptr;

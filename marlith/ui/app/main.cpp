@@ -10,6 +10,7 @@
 #include "marlith/texts/text_table.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/main_window.h"
+#include "marlith/ui/app/qt_language.h"
 #include "marlith/workspace/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
   marlith::Workspace_State state;
   marlith::Text_Table texts;
   const marlith::Startup_Result startup = marlith::Run_Startup(state, texts, common::Executable_Folder(), marlith::Carried_Language_Files());
+  marlith::ui::Use_Qt_Language(state.Selected_Language);
   marlith::Row_Clipboard clipboard;
   common::ui::Dialog_Message_Service messages;
 

@@ -19,6 +19,7 @@
 #include "marlith/generators/gsd.h"
 #include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/clickable_label.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
@@ -38,13 +39,13 @@ const char* const kGsdFilter = "Generic Station Description (*.gsd)";
 // Blocks input to every window while the updater runs, and says why.
 class Update_Running_Indicator final : public QDialog {
  public:
-  explicit Update_Running_Indicator(QWidget* parent) : QDialog(parent) {
+  Update_Running_Indicator(QWidget* parent, const QString& notice) : QDialog(parent) {
     setObjectName(QStringLiteral("Update_Running"));
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("busflash"));
     QLabel* text = Plain_Label(this);
-    text->setText(QLatin1String(kUpdateRunningText));
+    text->setText(notice);
     text->setWordWrap(true);
     auto* busy = new QProgressBar(this);
     busy->setRange(0, 0);
@@ -143,6 +144,13 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
   bytes_swap_ = new TFCAN_Bytes_SWAP(state, texts, messages, this);
   receive_can_ = new TFReceiveCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
   transmit_can_ = new TFTransmitCAN(state, texts, messages, context_.clipboard, *bytes_swap_, this);
+  // The map follows every save of the frame windows, and opens beside them.
+  io_map_ = new TFIO_Map(state, texts, this);
+  for (Frame_Table_Window* frames :
+       {static_cast<Frame_Table_Window*>(receive_can_), static_cast<Frame_Table_Window*>(transmit_can_)}) {
+    frames->Set_Map_Opener([this](QWidget* owner) { Show_IO_Map(owner); });
+    connect(frames, &Frame_Table_Window::Saved, io_map_, &TFIO_Map::Rebuild);
+  }
   boot_ = new TFBoot(context_, services_.list_ports, [this](const Updater_Command& command) { Start_Program(command); },
                      this);
 }
@@ -156,7 +164,6 @@ void TFMarlithFirmWare::Build_Controls() {
   LL_Update_->Set_Link_Style(true);
   LL_Update_->hide();
   L_Update_Running_ = Named_Label(title_.panel, "L_Update_Running");
-  L_Update_Running_->setText(QLatin1String(kUpdateRunningText));
   L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
   L_Update_Running_->hide();
   Add_Title_Line(title_, LL_Update_);
@@ -197,6 +204,7 @@ void TFMarlithFirmWare::Build_Controls() {
   Btn_CAN_Rec_Frame_ = Step_Button(this, "Btn_CAN_Rec_Frame", "go-down", QStyle::SP_ArrowDown);
   Btn_CAN_Send_Frame_ = Step_Button(this, "Btn_CAN_Send_Frame", "go-up", QStyle::SP_ArrowUp);
   Btn_PROFIBUS_GSD_ = Step_Button(this, "Btn_PROFIBUS_GSD", "document-save", QStyle::SP_DialogSaveButton);
+  Btn_IO_Map_ = Step_Button(this, "Btn_IO_Map", "view-grid", QStyle::SP_FileDialogDetailedView);
   Btn_CreateBin_ = Step_Button(this, "Btn_CreateBin", "system-software-update", QStyle::SP_BrowserReload);
 
   L_Velmora_ = new Clickable_Label(this);
@@ -204,6 +212,8 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_->Set_Link_Style(true);
   L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  L_Last_Update_ = Named_Label(this, "L_Last_Update");
+  L_Last_Update_->hide();
 
   auto* steps = new QGridLayout;
   steps->setContentsMargins(14, 12, 14, 8);
@@ -221,7 +231,9 @@ void TFMarlithFirmWare::Build_Controls() {
     steps->addWidget(L_Step_[i + 1], row, 0);
     steps->addWidget(single[i], row, 1);
   }
+  steps->addWidget(Btn_IO_Map_, 5, 2);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
+  steps->addWidget(L_Last_Update_, 7, 1, 1, 3);
   steps->setColumnStretch(3, 1);
 
   auto* separator = new QFrame(this);
@@ -238,7 +250,7 @@ void TFMarlithFirmWare::Build_Controls() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   for (QPushButton* button : {Btn_New_, Btn_Open_, Btn_Close_, Btn_Info_, Btn_Opz_, Btn_Prm_Gen_, Btn_CAN_Rec_Frame_,
-                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_CreateBin_}) {
+                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_IO_Map_, Btn_CreateBin_}) {
     connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
   }
   connect(LL_Update_, &Clickable_Label::clicked, this, &TFMarlithFirmWare::LL_UpdateLinkClick);
@@ -259,8 +271,11 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_CAN_Send_Frame_, texts, 35, 36);
   Caption_And_Hint(Btn_PROFIBUS_GSD_, texts, 81, 82);
   Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
+  Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
+  L_Update_Running_->setText(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
+  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
@@ -283,6 +298,7 @@ void TFMarlithFirmWare::Change_Language() {
   receive_can_->Set_Lang();
   transmit_can_->Set_Lang();
   bytes_swap_->Set_Lang();
+  io_map_->Set_Lang();
 }
 
 void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
@@ -315,6 +331,8 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
     transmit_can_->exec();
   } else if (button == Btn_PROFIBUS_GSD_) {
     Create_GSD();
+  } else if (button == Btn_IO_Map_) {
+    Show_IO_Map(this);
   } else if (button == Btn_CreateBin_) {
     Update_Device();
   }
@@ -323,13 +341,19 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
 void TFMarlithFirmWare::Create_New_Project() {
   if (new_project_->exec() != QDialog::Accepted) return;
   Set_Name_Conf();
+  io_map_->Rebuild();
 }
 
 void TFMarlithFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
   Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
   Set_Name_Conf();
+  // An open map shows the configuration that is active now.
+  if (!Is_Active(context_.state)) io_map_->hide();
+  io_map_->Rebuild();
 }
+
+void TFMarlithFirmWare::Show_IO_Map(QWidget* owner) { io_map_->Show_Beside(owner); }
 
 void TFMarlithFirmWare::Create_GSD() {
   const Workspace_State& state = context_.state;
@@ -372,6 +396,7 @@ void TFMarlithFirmWare::Update_Device() {
     context_.messages.Error(this, To_Q(saved.error().message));
     return;
   }
+  boot_->Set_Configured_Bit_Rate(Image_Can_Bit_Rate(image.value()));
   boot_->exec();
 }
 
@@ -383,13 +408,38 @@ void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
   updater_running_ = true;
   Show_Title_Notes();
-  Update_Running_Indicator indicator(owner);
+  Update_Running_Indicator indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
   indicator.show();
-  const std::optional<QString> error = services_.starter->Start_And_Wait(command.program, command.arguments);
+  const Updater_Outcome outcome =
+      services_.starter->Start_And_Wait(command.program, command.arguments, command.environment);
   indicator.hide();
   updater_running_ = false;
   Show_Title_Notes();
-  if (error) context_.messages.Error(owner, program + QLatin1Char('\n') + *error);
+  last_update_ = outcome;
+  last_update_time_ = QTime::currentTime();
+  Show_Last_Update();
+  if (outcome.kind == Updater_Outcome::Kind::Not_Started) {
+    context_.messages.Error(owner, program + QLatin1Char('\n') + To_Q(outcome.reason));
+  }
+}
+
+void TFMarlithFirmWare::Show_Last_Update() {
+  L_Last_Update_->setVisible(last_update_.has_value());
+  if (!last_update_) return;
+  const Outcome_Texts texts = Outcome_Text_Indices(*last_update_);
+  const QString time = last_update_time_.toString(QStringLiteral("HH:mm"));
+  QString line;
+  if (texts.cause == 0) {
+    line = Text_With(context_.texts, texts.line, {time});
+  } else {
+    const QString cause = Text_With(context_.texts, texts.cause, {QString::number(last_update_->code)});
+    line = Text_With(context_.texts, texts.line, {cause, time});
+  }
+  L_Last_Update_->setText(line);
+  QString colour = QStringLiteral("#b71c1c");
+  if (texts.line == text::kLastUpdateOk) colour = QStringLiteral("#1b5e20");
+  if (texts.line == text::kLastUpdateStillRunning) colour = QStringLiteral("#8a5a00");
+  L_Last_Update_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
 }
 
 void TFMarlithFirmWare::Show_Title_Notes() {

@@ -3,6 +3,7 @@
 // steps from creating a configuration to updating the device, the periodic
 // version check and the re-captioning of every window after a language
 // change. It creates every other window once and shows them modally.
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "marlith/ui/app/app_context.h"
 #include "marlith/ui/app/boot_dialog.h"
@@ -31,6 +33,7 @@ class TFParGen;
 class TFReceiveCAN;
 class TFTransmitCAN;
 class TFCAN_Bytes_SWAP;
+class TFIO_Map;
 
 // Asks for the name of a file to save: parent, initial folder, filter.
 using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
@@ -53,9 +56,6 @@ App_Services Default_Services(const Workspace_State& state);
 inline constexpr std::chrono::milliseconds kFirstVersionCheck{60000};
 inline constexpr std::chrono::milliseconds kVersionCheckInterval{7200000};
 
-// Shown while the updater runs. The text table has no entry for it.
-inline constexpr const char* kUpdateRunningText = "Update running: waiting for the updater (at most 150 s)";
-
 class TFMarlithFirmWare : public QWidget {
   Q_OBJECT
 
@@ -74,6 +74,8 @@ class TFMarlithFirmWare : public QWidget {
   void Create_New_Project();
   void Open_Project();
   void Create_GSD();
+  // The PROFIBUS I/O map of the active configuration, beside `owner`.
+  void Show_IO_Map(QWidget* owner);
   void Update_Device();
   void Timer_UpdateTimer();
   void LL_UpdateLinkClick();
@@ -91,6 +93,7 @@ class TFMarlithFirmWare : public QWidget {
   TFTransmitCAN& Transmit_CAN() { return *transmit_can_; }
   TFCAN_Bytes_SWAP& Bytes_SWAP() { return *bytes_swap_; }
   TFBoot& Boot() { return *boot_; }
+  TFIO_Map& Map_Window() { return *io_map_; }
   QTimer& Timer_Update() { return Timer_Update_; }
 
  protected:
@@ -102,6 +105,8 @@ class TFMarlithFirmWare : public QWidget {
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
+  // The outcome of the last update, in the language in use.
+  void Show_Last_Update();
 
   App_Context context_;
   App_Services services_;
@@ -110,6 +115,8 @@ class TFMarlithFirmWare : public QWidget {
   bool check_in_flight_ = false;
   bool newer_version_ = false;
   bool updater_running_ = false;
+  std::optional<Updater_Outcome> last_update_;
+  QTime last_update_time_;
   bool centred_ = false;
 
   Title_Panel title_;
@@ -128,10 +135,12 @@ class TFMarlithFirmWare : public QWidget {
   QPushButton* Btn_CAN_Rec_Frame_ = nullptr;
   QPushButton* Btn_CAN_Send_Frame_ = nullptr;
   QPushButton* Btn_PROFIBUS_GSD_ = nullptr;
+  QPushButton* Btn_IO_Map_ = nullptr;
   // Step 6, "Update Device": compiles the image, then opens the update
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
   Clickable_Label* L_Velmora_ = nullptr;
+  QLabel* L_Last_Update_ = nullptr;
 
   TFAbout* about_ = nullptr;
   TFNew_Project* new_project_ = nullptr;
@@ -142,6 +151,7 @@ class TFMarlithFirmWare : public QWidget {
   TFCAN_Bytes_SWAP* bytes_swap_ = nullptr;
   TFTransmitCAN* transmit_can_ = nullptr;
   TFBoot* boot_ = nullptr;
+  TFIO_Map* io_map_ = nullptr;
 };
 
 }  // namespace marlith::ui

@@ -3,7 +3,9 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "marlith/update/child_program.h"
 
@@ -17,7 +19,9 @@ class End_Watch final : public QObject {
   Q_OBJECT
 
  public:
-  explicit End_Watch(Child_Program child) : child_(std::move(child)) {
+  // `ended` hears how the program ended, once it has.
+  End_Watch(Child_Program child, std::function<void(std::optional<Child_Program::End_Status>)> ended)
+      : child_(std::move(child)), ended_(std::move(ended)) {
     if (child_.Exit_Descriptor() >= 0) {
       auto* notifier = new QSocketNotifier(static_cast<qintptr>(child_.Exit_Descriptor()), QSocketNotifier::Read, this);
       connect(notifier, &QSocketNotifier::activated, this, &End_Watch::Look);
@@ -37,21 +41,31 @@ class End_Watch final : public QObject {
     if (!child_.Has_Ended()) return;
     // Stop watching at once: the descriptor stays readable.
     for (QObject* watcher : children()) watcher->deleteLater();
+    if (ended_) ended_(child_.Status());
     emit Ended();
     deleteLater();
   }
 
   Child_Program child_;
+  std::function<void(std::optional<Child_Program::End_Status>)> ended_;
 };
 
 }  // namespace
 
-std::optional<QString> Process_Starter::Start_And_Wait(const std::filesystem::path& program,
-                                                       const std::vector<std::string>& arguments) {
-  common::Result<Child_Program> started = Child_Program::Start(program, arguments);
-  if (!started) return QString::fromStdString(started.error().message);
-  // No parent: the watch outlives this call when the bound passes first.
-  auto* watch = new End_Watch(std::move(started).value());
+Updater_Outcome Process_Starter::Start_And_Wait(const std::filesystem::path& program,
+                                                const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment) {
+  common::Result<Child_Program> started = Child_Program::Start(program, arguments, environment);
+  if (!started) return {Updater_Outcome::Kind::Not_Started, 0, started.error().message};
+  // No parent, and the outcome shared: the watch outlives this call when
+  // the bound passes first, and what it hears then is no longer asked for.
+  auto outcome = std::make_shared<Updater_Outcome>(Updater_Outcome{Updater_Outcome::Kind::Still_Running, 0, {}});
+  auto* watch = new End_Watch(std::move(started).value(), [outcome](std::optional<Child_Program::End_Status> status) {
+    // Collected by someone else: it ended, with a code nobody knows.
+    if (!status) status = Child_Program::End_Status{false, -1};
+    outcome->kind = status->signalled ? Updater_Outcome::Kind::Signalled : Updater_Outcome::Kind::Exited;
+    outcome->code = status->code;
+  });
 
   QEventLoop loop;
   QObject::connect(watch, &End_Watch::Ended, &loop, &QEventLoop::quit);
@@ -60,7 +74,7 @@ std::optional<QString> Process_Starter::Start_And_Wait(const std::filesystem::pa
   QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
   bound.start(bound_);
   loop.exec();
-  return std::nullopt;
+  return *outcome;
 }
 
 }  // namespace marlith::ui

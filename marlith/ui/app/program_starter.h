@@ -1,12 +1,12 @@
 #pragma once
 // Starting the updater and waiting for it. The window layer asks this
 // interface, so tests can capture the command instead of running a process.
-#include <QString>
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "marlith/update/update_outcome.h"
 
 namespace marlith::ui {
 
@@ -14,11 +14,12 @@ class Program_Starter {
  public:
   virtual ~Program_Starter() = default;
   // Starts `program` with `arguments` (no shell; paths and arguments as
-  // bytes, whatever their encoding) and returns when it has ended or the
-  // wait bound has passed; the program is left running then. The system's
-  // reason when it could not be started.
-  [[nodiscard]] virtual std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
-                                                              const std::vector<std::string>& arguments) = 0;
+  // bytes, whatever their encoding) and the "NAME=value" entries of
+  // `environment` on top of ours, and returns when it has ended or the wait
+  // bound has passed; the program is left running then.
+  [[nodiscard]] virtual Updater_Outcome Start_And_Wait(const std::filesystem::path& program,
+                                                       const std::vector<std::string>& arguments,
+                                                       const std::vector<std::string>& environment) = 0;
 };
 
 inline constexpr std::chrono::milliseconds kUpdaterWaitBound{150000};
@@ -28,8 +29,9 @@ inline constexpr std::chrono::milliseconds kUpdaterWaitBound{150000};
 class Process_Starter final : public Program_Starter {
  public:
   explicit Process_Starter(std::chrono::milliseconds bound = kUpdaterWaitBound) : bound_(bound) {}
-  [[nodiscard]] std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
-                                                      const std::vector<std::string>& arguments) override;
+  [[nodiscard]] Updater_Outcome Start_And_Wait(const std::filesystem::path& program,
+                                               const std::vector<std::string>& arguments,
+                                               const std::vector<std::string>& environment) override;
 
  private:
   std::chrono::milliseconds bound_;

@@ -13,6 +13,7 @@
 #include "common/ui/icons.h"
 #include "marlith/options/language_list.h"
 #include "marlith/ui/app/clickable_label.h"
+#include "marlith/ui/app/qt_language.h"
 #include "marlith/ui/app/version_check.h"
 #include "marlith/ui/window_texts.h"
 #include "marlith/workspace/product.h"
@@ -183,6 +184,8 @@ void TFSoftOptions::Set_Lang() {
   CB_DoubleClick_Auto_Size_->setText(Text_Of(texts, 321));
   Btn_OK_->setText(Text_Of(texts, 312));
   Btn_Cancel_->setText(Text_Of(texts, 313));
+  // A check result on screen follows the language too.
+  if (check_result_text_ >= 0) LL_Check_Update_->setText(Text_Of(texts, check_result_text_));
 }
 
 void TFSoftOptions::FormShow() {
@@ -261,6 +264,9 @@ void TFSoftOptions::LangClick(int slot) {
   const std::string remembered = state.Selected_Language;
   state.Selected_Language = name;
   Load_Language(texts, state.Dir_Language, state.Selected_Language);
+  // Qt's buttons and dialogs follow the texts actually loaded (English when
+  // the file has gone meanwhile).
+  Use_Qt_Language(state.Selected_Language);
   state.Selected_Language = remembered;
   if (change_language_) change_language_();
   const int pages = Lang_Page_Count(static_cast<int>(SL_Languages_.size()));
@@ -284,6 +290,7 @@ void TFSoftOptions::Show_Check_Result(Version_Answer answer) {
   int shown = text::kNoUpdateAvailable;
   if (newer) shown = text::kNewVersionAvailable;
   if (answer == Version_Answer::No_Answer) shown = text::kUpdateCheckFailed;
+  check_result_text_ = shown;
   LL_Check_Update_->setText(Text_Of(context_.texts, shown));
   LL_Check_Update_->Set_Link_Style(newer);
   LL_Check_Update_->show();

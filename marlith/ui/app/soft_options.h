@@ -82,6 +82,8 @@ class TFSoftOptions : public QDialog {
   bool check_running_ = false;
   // Results of a check started during an earlier showing are not shown.
   int showing_ = 0;
+  // The text the shown check result was taken from; -1 before any.
+  int check_result_text_ = -1;
 };
 
 }  // namespace marlith::ui

@@ -97,7 +97,6 @@ TFCAN_Bytes_SWAP::TFCAN_Bytes_SWAP(Workspace_State& state, const Text_Table& tex
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   Set_Lang();
-  Refresh_Label();
 }
 
 void TFCAN_Bytes_SWAP::Set_Lang() {
@@ -113,6 +112,7 @@ void TFCAN_Bytes_SWAP::Set_Lang() {
     Byte_Labels[column]->setText(Text_Of(texts_, 1906 + byte));
     SpeedButtons[column]->setText(Text_Of(texts_, 1914 + byte));
   }
+  Refresh_Label();
 }
 
 void TFCAN_Bytes_SWAP::Set_Value(std::uint8_t value) {
@@ -134,7 +134,7 @@ void TFCAN_Bytes_SWAP::Refresh_Label() {
     const auto column = static_cast<std::size_t>(byte - 1);
     const Byte_Role& role = roles[column];
     QLabel* label = Role_Labels[column];
-    label->setText(To_Q(role.text));
+    label->setText(Text_Of(texts_, role.text_index));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, role.red ? Qt::red : Qt::black);
     label->setPalette(palette);

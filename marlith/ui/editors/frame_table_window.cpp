@@ -159,6 +159,8 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   Btn_CopyRow = make_button("edit-copy", QStyle::SP_FileDialogContentsView);
   Btn_PasteRow = make_button("edit-paste", QStyle::SP_DialogApplyButton);
   Btn_CreateSWAP = make_button("view-refresh", QStyle::SP_BrowserReload);
+  Btn_Map = make_button("view-grid", QStyle::SP_FileDialogDetailedView);
+  Btn_Map->hide();
   connect(Btn_OK, &QPushButton::clicked, this, &Frame_Table_Window::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Btn_DelRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_DelRowClick);
@@ -166,6 +168,9 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   connect(Btn_CopyRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CopyRowClick);
   connect(Btn_PasteRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_PasteRowClick);
   connect(Btn_CreateSWAP, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CreateSWAPClick);
+  connect(Btn_Map, &QPushButton::clicked, this, [this] {
+    if (open_map_) open_map_(this);
+  });
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(8, 6, 8, 8);
@@ -173,6 +178,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
     buttons->addWidget(button);
   }
   buttons->addStretch(1);
+  buttons->addWidget(Btn_Map);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +204,7 @@ void Frame_Table_Window::Set_Lang() {
     const int offset = static_cast<int>(i);
     Caption_And_Hint(buttons[i], texts_, first + kButtonCaptionText + offset, first + kButtonHintText + offset);
   }
+  Caption_And_Hint(Btn_Map, texts_, text::kMapButton, text::kMapButtonHint);
   hints_.clear();
   for (std::size_t column = 0; column < kind_.columns.size(); ++column) {
     const Column_Description& description = kind_.columns[column];
@@ -206,6 +213,11 @@ void Frame_Table_Window::Set_Lang() {
   }
   model_.Set_Hints(hints_);
   if (ACG->Corner()) ACG->Corner()->update();
+}
+
+void Frame_Table_Window::Set_Map_Opener(std::function<void(QWidget*)> open_map) {
+  open_map_ = std::move(open_map);
+  Btn_Map->setVisible(static_cast<bool>(open_map_));
 }
 
 void Frame_Table_Window::setVisible(bool visible) {
@@ -249,6 +261,7 @@ void Frame_Table_Window::Btn_OKClick() {
     messages_.Error(this, To_Q(written.error().message));
     return;
   }
+  emit Saved();
   // Saved all the same: the user decides whether the converter is meant to
   // work that way.
   if (const std::vector<std::string> warnings = kind_.warnings(table, texts_); !warnings.empty()) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,6 +75,10 @@ class Frame_Table_Window : public QDialog {
   // Every showing starts from the file; a row copied earlier cannot be pasted.
   void setVisible(bool visible) override;
 
+  // What the PROFIBUS Map button opens, beside this window; without one the
+  // button is hidden.
+  void Set_Map_Opener(std::function<void(QWidget*)> open_map);
+
   const Cell_Table& Table() const { return model_.Table(); }
   Frame_Table_Model& Model() { return model_; }
   // The hint of each data column, entry 0 for column 1.
@@ -91,6 +96,11 @@ class Frame_Table_Window : public QDialog {
   QPushButton* Btn_CopyRow;
   QPushButton* Btn_PasteRow;
   QPushButton* Btn_CreateSWAP;
+  QPushButton* Btn_Map;
+
+ signals:
+  // The list was written to its file.
+  void Saved();
 
  private:
   void FormShow();
@@ -112,6 +122,7 @@ class Frame_Table_Window : public QDialog {
   TFCAN_Bytes_SWAP& bytes_swap_;
   Frame_Table_Model model_;
   QStringList hints_;
+  std::function<void(QWidget*)> open_map_;
   bool do_copy_ = false;
   int file_rows_ = 0;
 };

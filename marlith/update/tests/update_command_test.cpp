@@ -54,6 +54,24 @@ TEST_F(Updater_Command_Test, EightArgumentsAndTheShownLine) {
             "\"/home/u/My Tools/PROJECTS/Demo/bin/bank1.bin\"");
 }
 
+// The configuration's bit rate travels in the environment, never as a
+// ninth argument: the eight arguments stay exactly what they were.
+TEST_F(Updater_Command_Test, ConfiguredBitRateIsSetInTheEnvironment) {
+  const Updater_Command with = Build_Updater_Command(state_, "ttyUSB0", 0, 0, true, 250000);
+  EXPECT_EQ(with.environment, std::vector<std::string>{"BUSFLASH_CONFIGURED_BIT_RATE=250000"});
+  const Updater_Command without = Build_Updater_Command(state_, "ttyUSB0", 0, 0, true);
+  EXPECT_TRUE(without.environment.empty());
+  EXPECT_EQ(with.arguments, without.arguments);
+  EXPECT_EQ(with.display_line, without.display_line);
+}
+
+TEST(Without_Firmware, OnlyFirmwareAndConfigurationHasAConfigurationOnlyPart) {
+  EXPECT_EQ(Without_Firmware(kOptionFirmwareAndConfiguration), kOptionConfiguration);
+  EXPECT_EQ(Without_Firmware(kOptionFirmware), std::nullopt);
+  EXPECT_EQ(Without_Firmware(kOptionConfiguration), std::nullopt);
+  EXPECT_EQ(Without_Firmware(7), std::nullopt);
+}
+
 TEST_F(Updater_Command_Test, EmptyPortStaysInPlace) {
   const Updater_Command command = Build_Updater_Command(state_, "", 0, 1, false);
   ASSERT_EQ(command.arguments.size(), 8u);

@@ -27,6 +27,8 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
   state.Enable_Update = false;
   state.Enable_Jump_Field_Tables = true;
   state.Double_Click_Auto_Size = true;
+  state.Last_Port = "slcan:/dev/pts/7";
+  state.Last_Port_Typed = true;
   ASSERT_TRUE(Save_Setting(state).ok());
   EXPECT_EQ(Read(dir_ / "Marlith.xml"),
             "<Conf_Settings><lastproj><projectname>Demo &amp; &lt;1&gt;</projectname></lastproj>"
@@ -34,7 +36,8 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
             "<lastlang><language>Deutsch</language></lastlang>"
             "<lastinternet><enable_internet>1</enable_internet><enable_update>0</enable_update>"
             "<enable_jump_field_tables>1</enable_jump_field_tables>"
-            "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+            "<Double_Click_Auto_Size>1</Double_Click_Auto_Size></lastinternet>"
+            "<lastport><port>slcan:/dev/pts/7</port><port_typed>1</port_typed></lastport></Conf_Settings>");
 
   Workspace_State back;
   Set_Workspace_Folders(back, dir_);
@@ -46,6 +49,20 @@ TEST_F(Settings, WriterUsesTheExactElementOrderWithoutDeclaration) {
   EXPECT_FALSE(back.Enable_Update);
   EXPECT_TRUE(back.Enable_Jump_Field_Tables);
   EXPECT_TRUE(back.Double_Click_Auto_Size);
+  EXPECT_EQ(back.Last_Port, "slcan:/dev/pts/7");
+  EXPECT_TRUE(back.Last_Port_Typed);
+}
+
+// A file written before the port was remembered, or without a port yet.
+TEST_F(Settings, NoRememberedPortMeansNone) {
+  const Workspace_State older =
+      Read_From("<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj></Conf_Settings>");
+  EXPECT_EQ(older.Last_Port, "");
+  EXPECT_FALSE(older.Last_Port_Typed);
+  const Workspace_State picked =
+      Read_From("<Conf_Settings><lastport><port>ttyUSB0</port><port_typed>yes</port_typed></lastport></Conf_Settings>");
+  EXPECT_EQ(picked.Last_Port, "ttyUSB0");
+  EXPECT_FALSE(picked.Last_Port_Typed);
 }
 
 TEST_F(Settings, EmptyNameIsWrittenAsEmptyElement) {

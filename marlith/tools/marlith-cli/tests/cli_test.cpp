@@ -8,10 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
-
 
 extern char** environ;
 
@@ -250,6 +251,144 @@ TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
   EXPECT_NE(malformed.err.find("ParGen.xml"), std::string::npos);
 }
 
+// The map's frames as worked out by hand from fixtures/map; the offsets
+// are summed up here, not taken from the program.
+struct Map_Case {
+  const char* direction;
+  int row;
+  const char* cob_id_text;
+  unsigned long cob_id;
+  bool extended;
+  int dim;
+  std::vector<std::pair<int, int>> swap_groups;
+};
+
+const std::vector<Map_Case> kMapCases = {
+    {"input", 1, "0x181", 0x181, false, 8, {{1, 2}}},
+    // SWAP 0x03: bit 0x01 belongs to no byte; the group lies beyond Dim 4.
+    {"input", 2, "0x18FF0001", 0x18FF0001, true, 4, {{7, 8}}},
+    // Decimal COB-ID, no data bytes, two groups all the same.
+    {"input", 3, "0x123", 291, false, 0, {{1, 2}, {3, 4}}},
+    // No Dim attribute: the converter gets 8 bytes.
+    {"input", 4, "0x7FF", 0x7FF, false, 8, {{1, 8}}},
+    // Blanks around the type still make a 29-bit frame.
+    {"input", 5, "0x1FFFFFFF", 0x1FFFFFFF, true, 2, {{2, 4}}},
+    {"output", 1, "0x201", 0x201, false, 8, {}},
+    {"output", 2, "0x18EF0010", 0x18EF0010, true, 2, {}},
+};
+
+struct Placed_Case {
+  Map_Case frame;
+  std::optional<int> first, last;
+};
+
+std::vector<Placed_Case> Place_By_Hand(int& input_length, int& output_length) {
+  std::vector<Placed_Case> placed;
+  input_length = 0;
+  output_length = 0;
+  for (const Map_Case& frame : kMapCases) {
+    int& running = std::string(frame.direction) == "input" ? input_length : output_length;
+    Placed_Case p{frame, std::nullopt, std::nullopt};
+    if (frame.dim > 0) {
+      p.first = running;
+      p.last = running + frame.dim - 1;
+    }
+    running += frame.dim;
+    placed.push_back(p);
+  }
+  return placed;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+TEST_F(Cli, MapPrintsEachFrameWhereTheConverterPutsIt) {
+  int input_length = 0;
+  int output_length = 0;
+  const std::vector<Placed_Case> placed = Place_By_Hand(input_length, output_length);
+  ASSERT_EQ(input_length, 22);
+  ASSERT_EQ(output_length, 10);
+
+  const Run_Result text = Run({"map", (kFixtures / "map").string()});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  std::istringstream lines(text.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(Words(line),
+            (std::vector<std::string>{"direction", "row", "COB-ID", "type", "Dim", "first", "last", "swap", "groups"}));
+  auto offset = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("-"); };
+  for (const Placed_Case& p : placed) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::vector<std::string> expected = {p.frame.direction,
+                                         std::to_string(p.frame.row),
+                                         p.frame.cob_id_text,
+                                         p.frame.extended ? "29-bit" : "11-bit",
+                                         std::to_string(p.frame.dim),
+                                         offset(p.first),
+                                         offset(p.last)};
+    for (const auto& [first, last] : p.frame.swap_groups)
+      expected.push_back(std::to_string(first) + "-" + std::to_string(last));
+    if (p.frame.swap_groups.empty()) expected.push_back("-");
+    EXPECT_EQ(Words(line), expected) << line;
+  }
+  std::getline(lines, line);
+  EXPECT_EQ(line, "input length: " + std::to_string(input_length) + " bytes");
+  std::getline(lines, line);
+  EXPECT_EQ(line, "output length: " + std::to_string(output_length) + " bytes");
+  EXPECT_FALSE(std::getline(lines, line));
+
+  auto json_area = [&](const char* direction, int length) {
+    std::string out = "{\"length\": " + std::to_string(length) + ", \"frames\": [";
+    bool first_frame = true;
+    for (const Placed_Case& p : placed) {
+      if (std::string(p.frame.direction) != direction) continue;
+      if (!first_frame) out += ", ";
+      first_frame = false;
+      auto json_offset = [](const std::optional<int>& value) {
+        return value ? std::to_string(*value) : std::string("null");
+      };
+      out += "{\"row\": " + std::to_string(p.frame.row) + ", \"cob_id\": " + std::to_string(p.frame.cob_id) +
+             ", \"extended\": " + (p.frame.extended ? "true" : "false") + ", \"dim\": " + std::to_string(p.frame.dim) +
+             ", \"first\": " + json_offset(p.first) + ", \"last\": " + json_offset(p.last) + ", \"swap_groups\": [";
+      for (std::size_t g = 0; g < p.frame.swap_groups.size(); ++g) {
+        if (g > 0) out += ", ";
+        out += "[" + std::to_string(p.frame.swap_groups[g].first) + ", " +
+               std::to_string(p.frame.swap_groups[g].second) + "]";
+      }
+      out += "]}";
+    }
+    return out + "]}";
+  };
+  const Run_Result json = Run({"map", "--json", (kFixtures / "map").string()});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"inputs\": " + json_area("input", input_length) +
+                          ", \"outputs\": " + json_area("output", output_length) + "}\n");
+}
+
+TEST_F(Cli, MapOfMissingFilesIsEmptyAndBrokenFilesAreNamed) {
+  const Run_Result empty = Run({"map", work_.string(), "--json"});
+  ASSERT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "{\"inputs\": {\"length\": 0, \"frames\": []}, \"outputs\": {\"length\": 0, \"frames\": []}}\n");
+
+  std::ofstream(work_ / "CAN_Send_Frames.xml") << "<Transmit_Frames><row COBID=\"1\"";
+  const Run_Result broken = Run({"map", work_.string()});
+  EXPECT_EQ(broken.exit_code, 2);
+  EXPECT_EQ(broken.out, "");
+  EXPECT_NE(broken.err.find("CAN_Send_Frames.xml"), std::string::npos) << broken.err;
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"map"}, std::vector<std::string>{"map", (work_ / "missing").string()},
+        std::vector<std::string>{"map", work_.string(), "-o", "x"}}) {
+    const Run_Result r = Run(wrong);
+    EXPECT_EQ(r.exit_code, 2) << wrong.back();
+    EXPECT_NE(r.err.find("--help"), std::string::npos);
+  }
+}
+
 TEST_F(Cli, TextsPrintsTheWholeTableOverlaid) {
   const Run_Result builtin = Run({"texts"});
   ASSERT_EQ(builtin.exit_code, 0);
@@ -299,8 +438,8 @@ TEST_F(Cli, ArgumentsAndHelp) {
   const Run_Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* word :
-       {"image DIR -o FILE", "gsd DIR -o FILE", "check DIR [--strict]", "decode IMAGE -o FOLDER [--force]",
-        "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
+       {"image DIR -o FILE", "gsd DIR -o FILE", "map DIR [--json]", "check DIR [--strict]",
+        "decode IMAGE -o FOLDER [--force]", "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "marlith/ui/app/boot_dialog.h"
 #include "marlith/ui/app/clickable_label.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
@@ -265,6 +266,25 @@ class Dialogs_Test : public QObject {
     QVERIFY(ports->isEditable());
     QCOMPARE(boot->size(), QSize(449, 288));
     QCOMPARE(Child<QComboBox>(*boot, "CB_CAN_Baudrate")->count(), 12);
+  }
+
+  // Every text of the update dialog comes from the text table; the
+  // bit-rate entries keep their positions, which are what the updater gets.
+  void Update_Dialog_Texts_Come_From_The_Table() {
+    workspace_->texts.Set(1641, "Port des Adapters");
+    workspace_->texts.Set(1642, "CAN-Bitrate");
+    workspace_->texts.Set(1643, "Bitrate suchen");
+    workspace_->texts.Set(1627, "Portliste aktualisieren");
+    TFBoot& boot = window_->Boot();
+    boot.show();
+    QCOMPARE(Child<QLabel>(boot, "L_CAN_COM")->text(), QStringLiteral("Port des Adapters"));
+    QCOMPARE(Child<QLabel>(boot, "L_CAN_Baudrate")->text(), QStringLiteral("CAN-Bitrate"));
+    QCOMPARE(Child<QPushButton>(boot, "Btn_CAN_COM_List")->toolTip(), QStringLiteral("Portliste aktualisieren"));
+    auto* rates = Child<QComboBox>(boot, "CB_CAN_Baudrate");
+    QCOMPARE(rates->count(), 12);
+    QCOMPARE(rates->itemText(0), QStringLiteral("Bitrate suchen"));
+    QCOMPARE(rates->itemText(11), QStringLiteral("1000000"));
+    boot.hide();
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "marlith/languages/carried_language_files.h"
 #include "marlith/ui/app/boot_dialog.h"
+#include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/new_project.h"
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
@@ -106,11 +107,16 @@ class Languages_Test : public QObject {
       const QString caption = window_->findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
       QVERIFY2(!seen.contains(caption), qPrintable(name + QStringLiteral(": ") + caption));
       seen << caption;
+      // So do Qt's own buttons and dialogs (Debian's qt6-translations-l10n).
+      const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+      QVERIFY2((name == QStringLiteral("English")) == (yes == QStringLiteral("&Yes")),
+               qPrintable(name + QStringLiteral(": ") + yes));
     }
     // Back to English: the built-in text again.
     workspace_->messages.answers = {true};
     options.LangClick(1);
     QCOMPARE(window_->findChild<QPushButton*>(QStringLiteral("Btn_New"))->text(), QStringLiteral("New Configuration"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 
     // A name beyond ASCII survives the settings file and the next start.
     workspace_->messages.answers = {true};
@@ -122,6 +128,36 @@ class Languages_Test : public QObject {
     Run_Startup_In(again, texts, workspace_->root, workspace_->root, {}, Carried_Language_Files());
     QCOMPARE(again.Selected_Language, std::string(kLanguages[3]));
     QCOMPARE(QString::fromStdString(texts[15]), QStringLiteral("Nouvelle configuration"));
+  }
+
+  // The shipped English file mends the wording the built-in table keeps for
+  // a workspace without it.
+  void Shipped_English_Corrects_The_Built_In_Wording() {
+    Text_Table builtin;
+    builtin.Load_Default_Texts();
+    workspace_->state.Selected_Language = "English";
+    Load_Language(workspace_->texts, workspace_->state.Dir_Language, workspace_->state.Selected_Language);
+    const struct {
+      int index;
+      const char* builtin;
+      const char* shipped;
+    } cases[] = {
+        {9, "None Configuration Opened ", "No Configuration Opened "},
+        {202, "List of Avaliable Configurations", "List of Available Configurations"},
+        {414, "Create PROFIBUS GDS File from CAN Mapping", "Create PROFIBUS GSD File from CAN Mapping"},
+        {1730, "!! CobID must be between 0 and 2047", ": the COB-ID must be between 0 and 2047"},
+        {1900, "Receive CAN Frames Set Access", "CAN Bytes SWAP"},
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(QString::fromStdString(builtin[c.index]), QString::fromUtf8(c.builtin));
+      QCOMPARE(QString::fromStdString(workspace_->texts[c.index]), QString::fromUtf8(c.shipped));
+    }
+    for (int index = 0; index < kTextCount; ++index) {
+      const QString text = QString::fromStdString(workspace_->texts[index]);
+      for (const char* misspelt : {"GDS", "Avaliable", "Serch", "readed", "None Configuration", "an exists"}) {
+        QVERIFY2(!text.contains(QLatin1String(misspelt)), qPrintable(QString::number(index) + QLatin1Char(' ') + text));
+      }
+    }
   }
 
   // The fit check itself: a caption too long for its button and a heading
@@ -156,9 +192,10 @@ class Languages_Test : public QObject {
     QCOMPARE(QString::fromStdString(workspace_->state.Selected_Language), language);
     window_->Change_Language();
 
-    QWidget* windows[] = {window_.get(),           &window_->New_Project(),  &window_->Open_Conf(),
-                          &window_->Soft_Options(), &window_->Par_Gen(),      &window_->Receive_CAN(),
-                          &window_->Transmit_CAN(), &window_->Bytes_SWAP(),   &window_->Boot()};
+    QWidget* windows[] = {
+        window_.get(),       &window_->New_Project(), &window_->Open_Conf(),    &window_->Soft_Options(),
+        &window_->Par_Gen(), &window_->Receive_CAN(), &window_->Transmit_CAN(), &window_->Bytes_SWAP(),
+        &window_->Boot(),    &window_->Map_Window()};
     QStringList cut;
     for (QWidget* window : windows) {
       window->show();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTime>
 #include <cstdlib>
 
 #include "marlith/generators/bin_image.h"
@@ -381,21 +382,34 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls[0].back(), (workspace_->root / "PROJECTS" / name / "bin" / "bank1.bin").string());
   }
 
+  // Firmware and configuration without the firmware file: the updater would
+  // stop before the configuration, so the question offers the configuration
+  // alone. Firmware alone: asked whether to start anyway, as ever.
   void Update_Dialog_Asks_Before_Updating_Without_Firmware_data() {
     QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("read_back");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("started");
-    QTest::newRow("firmware and configuration, Yes starts") << 0 << true << true << true;
-    QTest::newRow("firmware, No starts nothing") << 1 << false << true << false;
-    QTest::newRow("configuration only needs no firmware") << 2 << false << false << true;
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("codes");
+    const QString configuration_only = QStringLiteral("Update only the configuration?");
+    const QString anyway = QStringLiteral("Start the update anyway?");
+    QTest::newRow("both, Yes writes the configuration and reads it back")
+        << 0 << true << true << configuration_only << QStringList{"NO", "NO", "PW", "PR"};
+    QTest::newRow("both without read back, Yes")
+        << 0 << false << true << configuration_only << QStringList{"NO", "NO", "PW", "NO"};
+    QTest::newRow("both, No starts nothing") << 0 << true << false << configuration_only << QStringList{};
+    QTest::newRow("firmware, Yes starts anyway") << 1 << true << true << anyway << QStringList{"FW", "FR", "NO", "NO"};
+    QTest::newRow("firmware, No starts nothing") << 1 << false << false << anyway << QStringList{};
+    QTest::newRow("configuration only needs no firmware")
+        << 2 << true << false << QString() << QStringList{"NO", "NO", "PW", "PR"};
   }
 
   void Update_Dialog_Asks_Before_Updating_Without_Firmware() {
     QFETCH(int, option);
+    QFETCH(bool, read_back);
     QFETCH(bool, answer);
-    QFETCH(bool, asked);
-    QFETCH(bool, started);
+    QFETCH(QString, question);
+    QFETCH(QStringList, codes);
     Make_Active("Plant");
     Save_Parameters();
     const std::filesystem::path firmware = workspace_->state.Dir_Master / "sim52830.sim";
@@ -404,6 +418,7 @@ class Main_Window_Test : public QObject {
     bool open_after_answer = false;
     When_Modal<TFBoot> update([&](TFBoot& dialog) {
       Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(option);
+      Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->setChecked(read_back);
       Child<QPushButton>(dialog, "Btn_Update")->click();
       open_after_answer = dialog.isVisible();
       dialog.reject();
@@ -411,10 +426,127 @@ class Main_Window_Test : public QObject {
     Button("Btn_CreateBin")->click();
     QVERIFY(update.seen);
     QVERIFY(open_after_answer);
-    const QStringList question{QStringLiteral("The firmware file ") + QString::fromStdString(firmware.string()) +
-                               QStringLiteral(" is missing. Start the update anyway?")};
-    QCOMPARE(workspace_->messages.questions, asked ? question : QStringList{});
-    QCOMPARE(starter_->calls.size(), std::size_t{started ? 1u : 0u});
+    if (question.isEmpty()) {
+      QVERIFY(workspace_->messages.questions.isEmpty());
+    } else {
+      QCOMPARE(workspace_->messages.questions,
+               QStringList{QStringLiteral("The firmware file ") + QString::fromStdString(firmware.string()) +
+                           QStringLiteral(" is missing. ") + question});
+    }
+    QCOMPARE(starter_->calls.size(), std::size_t{codes.isEmpty() ? 0u : 1u});
+    if (codes.isEmpty()) return;
+    QStringList sent;
+    for (std::size_t i = 2; i < 6; ++i) sent << QString::fromStdString(starter_->calls[0][i]);
+    QCOMPARE(sent, codes);
+  }
+
+  // The updater's search tries the configuration's own bit rate early: the
+  // rate of the image just written, in the updater's environment.
+  void Update_Passes_The_Configured_Bit_Rate() {
+    Make_Active("Plant");
+    Communication_Parameters params;
+    params.CAN_BAUDRATE = 6;
+    QVERIFY(Write_Communication_Parameters(workspace_->state.File_ParGen, params).ok());
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(starter_->environments, std::vector<std::vector<std::string>>{{"BUSFLASH_CONFIGURED_BIT_RATE=250000"}});
+  }
+
+  // One line of the main window tells how the last update went, from the
+  // updater's exit status, in the language in use.
+  void Main_Window_Shows_The_Outcome_Of_The_Last_Update_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("ok") << int(Updater_Outcome::Kind::Exited) << 0 << QStringLiteral("Last update: OK, %1");
+    QTest::newRow("converter not found") << int(Updater_Outcome::Kind::Exited) << 4
+                                         << QStringLiteral("Last update failed: converter not found, %1");
+    QTest::newRow("window closed during the run")
+        << int(Updater_Outcome::Kind::Exited) << 130
+        << QStringLiteral("Last update failed: the updater was closed during the update, %1");
+    QTest::newRow("wait ended first")
+        << int(Updater_Outcome::Kind::Still_Running) << 0
+        << QStringLiteral("Last update: the updater was still running when the wait ended after 150 s, %1");
+  }
+
+  void Main_Window_Shows_The_Outcome_Of_The_Last_Update() {
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    Make_Active("Plant");
+    Save_Parameters();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QVERIFY(!shown->isVisible());
+    starter_->outcome = {static_cast<Updater_Outcome::Kind>(kind), code, {}};
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    const QString before = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    Button("Btn_CreateBin")->click();
+    const QString after = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QVERIFY2(shown->text() == line.arg(before) || shown->text() == line.arg(after), qPrintable(shown->text()));
+
+    Write_Text_File(workspace_->state.Dir_Language / "Deutsch.lng",
+                    "STR1645 = Letztes Update: OK, {0}\r\nSTR1646 = Letztes Update fehlgeschlagen: {0}, {1}\r\n"
+                    "STR1651 = Umsetzer nicht gefunden\r\n");
+    workspace_->state.Selected_Language = "Deutsch";
+    Load_Language(workspace_->texts, workspace_->state.Dir_Language, workspace_->state.Selected_Language);
+    window_->Change_Language();
+    if (code == 0 && kind == int(Updater_Outcome::Kind::Exited)) {
+      QVERIFY(shown->text().startsWith(QStringLiteral("Letztes Update: OK, ")));
+    } else if (code == 4) {
+      QVERIFY(shown->text().startsWith(QStringLiteral("Letztes Update fehlgeschlagen: Umsetzer nicht gefunden, ")));
+    }
+  }
+
+  // The port field starts with the port last used, picked or typed, at the
+  // next opening and after a restart; a picked port that has gone is not
+  // forced on the user.
+  void Update_Dialog_Keeps_The_Last_Port() {
+    Make_Active("Plant");
+    Save_Parameters();
+    auto run_update = [&](std::function<void(QComboBox&)> choose) {
+      When_Modal<TFBoot> update([&](TFBoot& dialog) {
+        choose(*Child<QComboBox>(dialog, "CB_CAN_COM_Port"));
+        Child<QPushButton>(dialog, "Btn_Update")->click();
+        dialog.reject();
+      });
+      Button("Btn_CreateBin")->click();
+      QVERIFY(update.seen);
+    };
+    auto shown_port = [&] {
+      QString text;
+      When_Modal<TFBoot> look(
+          [&](TFBoot& dialog) { text = Child<QComboBox>(dialog, "CB_CAN_COM_Port")->currentText(); });
+      Button("Btn_CreateBin")->click();
+      return text;
+    };
+
+    run_update([](QComboBox& ports) { ports.setCurrentIndex(2); });
+    QCOMPARE(shown_port(), QStringLiteral("can:can0  (gs_usb)"));
+    run_update([](QComboBox& ports) { ports.setEditText(QStringLiteral("slcan:/dev/pts/7")); });
+    QCOMPARE(shown_port(), QStringLiteral("slcan:/dev/pts/7"));
+    QCOMPARE(starter_->calls.back()[0], std::string("slcan:/dev/pts/7"));
+
+    // A restart reads it back from the settings file.
+    window_->close();
+    Workspace_State again;
+    Text_Table texts;
+    Run_Startup_In(again, texts, workspace_->root, workspace_->root, {});
+    QCOMPARE(again.Last_Port, std::string("slcan:/dev/pts/7"));
+    QVERIFY(again.Last_Port_Typed);
+    window_->show();
+
+    run_update([](QComboBox& ports) { ports.setCurrentIndex(1); });
+    QCOMPARE(shown_port(), QStringLiteral("ttyS0"));
+    ports_ = {{"ttyUSB1", "ttyUSB1  (USB-CAN adapter)"}};
+    QCOMPARE(shown_port(), QStringLiteral("ttyUSB1  (USB-CAN adapter)"));
   }
 
   void Update_Dialog_Opens_In_Verdana_8_In_The_Middle_Of_The_Screen() {
@@ -491,7 +623,7 @@ class Main_Window_Test : public QObject {
   void Updater_That_Cannot_Start_Is_Reported_With_The_Reason() {
     Make_Active("Plant");
     Save_Parameters();
-    starter_->failure = QStringLiteral("execve: No such file or directory");
+    starter_->outcome = {Updater_Outcome::Kind::Not_Started, 0, "execve: No such file or directory"};
     When_Modal<TFBoot> update([](TFBoot& dialog) {
       Child<QPushButton>(dialog, "Btn_Update")->click();
       dialog.reject();

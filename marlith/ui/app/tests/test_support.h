@@ -24,18 +24,21 @@ namespace marlith::ui::testing {
 
 class Recording_Starter final : public Program_Starter {
  public:
-  std::optional<QString> Start_And_Wait(const std::filesystem::path& program,
-                                        const std::vector<std::string>& arguments) override {
+  Updater_Outcome Start_And_Wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment) override {
     programs.push_back(program);
     calls.push_back(arguments);
+    environments.push_back(environment);
     if (during) during();
-    return failure;
+    return outcome;
   }
   // Runs while the "updater" runs.
   std::function<void()> during;
   std::vector<std::filesystem::path> programs;
   std::vector<std::vector<std::string>> calls;
-  std::optional<QString> failure;
+  std::vector<std::vector<std::string>> environments;
+  // How the "updater" ends.
+  Updater_Outcome outcome;
 };
 
 inline void Write_Text_File(const std::filesystem::path& file, const std::string& bytes) {

@@ -215,6 +215,14 @@ class Version_Check_Test : public QObject {
     QCOMPARE(result->text(), QString("The update check could not be made"));
     QVERIFY(!result->Is_Link());
     QVERIFY(!result->isHidden());
+
+    // The result on screen follows a change of language like every text.
+    Write_Text_File(workspace.state.Dir_Language / "Deutsch.lng",
+                    "STR0322 = Die Suche nach Updates war nicht m\xC3\xB6glich\r\n");
+    options.Create_Lang_List();
+    workspace.messages.answers = {true};
+    options.LangClick(0);
+    QCOMPARE(result->text(), QString::fromUtf8("Die Suche nach Updates war nicht m\xC3\xB6glich"));
   }
 
   void Timer_Tick_Shows_The_Update_Link_And_Waits_Two_Hours() {

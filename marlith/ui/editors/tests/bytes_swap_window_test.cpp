@@ -109,7 +109,14 @@ void Bytes_Swap_Window_Test::language_change_recaptions() {
   setup.texts.Set(1914, "BYTE 8");
   setup.texts.Set(1922, "CAMBIA");
   setup.texts.Set(1904, "Conferma");
+  // The roles on screen follow as well.
+  window.Set_Value(0xC0);
+  setup.texts.Set(1923, "NESSUNO");
+  setup.texts.Set(1924, "INIZIO");
+  setup.texts.Set(1925, "SCAMBIO");
+  setup.texts.Set(1926, "FINE");
   window.Set_Lang();
+  QCOMPARE(Roles_Of(window), QString("INIZIO,SCAMBIO,FINE,NESSUNO,NESSUNO,NESSUNO,NESSUNO,NESSUNO"));
   QCOMPARE(window.windowTitle(), QString("Scambio byte"));
   QCOMPARE(window.Byte_Labels[7]->text(), QString("BYTE 8"));
   QCOMPARE(window.SpeedButtons[7]->text(), QString("CAMBIA"));

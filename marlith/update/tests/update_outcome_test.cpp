@@ -1,0 +1,55 @@
+#include "marlith/update/update_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include "marlith/texts/text_table.h"
+
+namespace marlith {
+namespace {
+
+struct Outcome_Case {
+  Updater_Outcome outcome;
+  const char* line;   // the English line, {0} the cause where there is one
+  const char* cause;  // nullptr: none
+};
+
+// The updater's exit codes (busflash-cli's table) by their English causes.
+TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
+  Text_Table english;
+  english.Load_Default_Texts();
+  using Kind = Updater_Outcome::Kind;
+  const Outcome_Case cases[] = {
+      {{Kind::Exited, 0, {}}, "Last update: OK, {0}", nullptr},
+      {{Kind::Exited, 2, {}},
+       "Last update failed: {0}, {1}",
+       "wrong arguments, or a bit rate the CAN interface cannot set"},
+      {{Kind::Exited, 3, {}}, "Last update failed: {0}, {1}", "the port could not be used"},
+      {{Kind::Exited, 4, {}}, "Last update failed: {0}, {1}", "converter not found"},
+      {{Kind::Exited, 5, {}}, "Last update failed: {0}, {1}", "protection word not accepted"},
+      {{Kind::Exited, 6, {}}, "Last update failed: {0}, {1}", "firmware or configuration file missing"},
+      {{Kind::Exited, 7, {}}, "Last update failed: {0}, {1}", "write or read error"},
+      {{Kind::Exited, 8, {}}, "Last update failed: {0}, {1}", "read-back differs from the file"},
+      {{Kind::Exited, 130, {}}, "Last update failed: {0}, {1}", "the updater was closed during the update"},
+      {{Kind::Exited, 1, {}}, "Last update failed: {0}, {1}", "the updater ended with code {0}"},
+      {{Kind::Signalled, 9, {}}, "Last update failed: {0}, {1}", "the updater was stopped by signal {0}"},
+      {{Kind::Not_Started, 0, "No such file or directory"},
+       "Last update failed: {0}, {1}",
+       "the updater could not be started"},
+      {{Kind::Still_Running, 0, {}},
+       "Last update: the updater was still running when the wait ended after 150 s, {0}",
+       nullptr},
+  };
+  for (const Outcome_Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.outcome.kind)) + "/" + std::to_string(c.outcome.code));
+    const Outcome_Texts texts = Outcome_Text_Indices(c.outcome);
+    EXPECT_EQ(english[texts.line], c.line);
+    if (c.cause == nullptr) {
+      EXPECT_EQ(texts.cause, 0);
+    } else {
+      EXPECT_EQ(english[texts.cause], c.cause);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marlith

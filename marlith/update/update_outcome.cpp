@@ -1,0 +1,51 @@
+#include "marlith/update/update_outcome.h"
+
+#include "common/updater_contract.h"
+#include "marlith/texts/text_ids.h"
+
+namespace marlith {
+
+namespace {
+
+int Exit_Cause(int code) {
+  namespace exit_code = common::updater::exit_code;
+  switch (code) {
+    case exit_code::kUsage:
+      return text::kUpdaterUsage;
+    case exit_code::kPort:
+      return text::kUpdaterPort;
+    case exit_code::kNotFound:
+      return text::kUpdaterNotFound;
+    case exit_code::kProtection:
+      return text::kUpdaterProtection;
+    case exit_code::kFileMissing:
+      return text::kUpdaterFileMissing;
+    case exit_code::kTransfer:
+      return text::kUpdaterTransfer;
+    case exit_code::kReadBack:
+      return text::kUpdaterReadBack;
+    case exit_code::kInterrupted:
+      return text::kUpdaterClosed;
+    default:
+      return text::kUpdaterOtherCode;
+  }
+}
+
+}  // namespace
+
+Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
+  switch (outcome.kind) {
+    case Updater_Outcome::Kind::Not_Started:
+      return {text::kLastUpdateFailed, text::kUpdaterNotStarted};
+    case Updater_Outcome::Kind::Signalled:
+      return {text::kLastUpdateFailed, text::kUpdaterSignal};
+    case Updater_Outcome::Kind::Still_Running:
+      return {text::kLastUpdateStillRunning, 0};
+    case Updater_Outcome::Kind::Exited:
+      break;
+  }
+  if (outcome.code == common::updater::exit_code::kOk) return {text::kLastUpdateOk, 0};
+  return {text::kLastUpdateFailed, Exit_Cause(outcome.code)};
+}
+
+}  // namespace marlith

@@ -1,0 +1,29 @@
+#pragma once
+// How a run of the updater ended, as the configurator tells the user in its
+// main window: the updater's exit status follows busflash-cli's exit codes.
+#include <string>
+
+namespace marlith {
+
+struct Updater_Outcome {
+  enum class Kind {
+    Not_Started,    // the program could not be started; `reason` says why
+    Exited,         // it ended with exit code `code`
+    Signalled,      // a signal (`code`) ended it
+    Still_Running,  // the wait ended first; the updater goes on by itself
+  };
+  Kind kind = Kind::Exited;
+  int code = 0;
+  std::string reason;
+};
+
+// The text index of the line the main window shows for `outcome` (texts
+// 1645 to 1647), and of the failure's cause within it (1648 to 1658), 0
+// when the line names none.
+struct Outcome_Texts {
+  int line;
+  int cause;
+};
+Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome);
+
+}  // namespace marlith
