@@ -130,9 +130,11 @@ common::Status SocketCan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
   }
   if (!up) {
     if (common::Status brought_up = Bring_Up(link->index); !brought_up) return brought_up;
+    // The kernel gave the socket an error to report when it was bound to
+    // the interface down, or when we took it down; now that it is up, that
+    // error is stale, and would fail the first send.
+    if (fd_ >= 0) (void)Pending_Error(fd_);
   }
-  // Our own down left the socket an error to report; it is no failure.
-  if (taken_down && fd_ >= 0) (void)Pending_Error(fd_);
   if (changed) Pause(Timing().bit_rate_pause);
   return common::Status::Ok();
 }
