@@ -113,7 +113,7 @@ common::Status SocketCan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
   } else if (link->bit_rate != bit_rate) {
     if (up) {
       if (const int refused = links.Set_Up(link->index, false); refused != 0) {
-        return Change_Refused("taking " + Device() + " down to set " + rate, refused);
+        return Change_Refused("setting " + rate + " on " + Device(), refused, "taking it down first");
       }
       up = false;
       taken_down = true;
@@ -156,9 +156,10 @@ common::Status SocketCan_Channel::Bring_Up(int index) {
   return common::Error{Device() + " cannot be brought up: " + std::strerror(refused)};
 }
 
-common::Error SocketCan_Channel::Change_Refused(const std::string& doing, int error_number) const {
+common::Error SocketCan_Channel::Change_Refused(const std::string& doing, int error_number,
+                                               const std::string& step) const {
   if (error_number == EPERM || error_number == EACCES) return common::Error{Needs_Net_Admin(doing)};
-  return common::Error{doing + " failed: " + std::strerror(error_number)};
+  return common::Error{doing + (step.empty() ? "" : " (" + step + ")") + " failed: " + std::strerror(error_number)};
 }
 
 common::Status SocketCan_Channel::Send_Frame(const Can_Frame& frame) {

@@ -59,8 +59,9 @@ class SocketCan_Channel final : public Can_Channel {
   // Warns once that the interface keeps its rate, and remembers it.
   void Warn_Rate_Kept();
   common::Status Bring_Up(int index);
-  // A change the kernel refused with `error_number` while `doing`.
-  common::Error Change_Refused(const std::string& doing, int error_number) const;
+  // A change the kernel refused with `error_number` while `doing`, at
+  // `step` of it (for the user only when it is not about the right).
+  common::Error Change_Refused(const std::string& doing, int error_number, const std::string& step = {}) const;
 
   Can_Socket_Access access_;
   Warning_Sink warn_;

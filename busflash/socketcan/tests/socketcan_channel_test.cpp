@@ -455,5 +455,56 @@ TEST(SocketCanVcan, TheRealSocketCarriesAnExtendedFrame) {
   ::close(*listener);
 }
 
+// Only in a kernel with CAN (the kernel tests boot one): the links as the
+// kernel reports and changes them, which the bit-rate policy relies on. The
+// kernel test makes vcan0 (up) and slcan0 from a bare slcand (down, no rate)
+// with converter-sim behind it.
+TEST(SocketCanKernel, TheKernelReportsAndChangesTheLinksAsThePolicyExpects) {
+  if (::if_nametoindex("vcan0") == 0 || ::if_nametoindex("slcan0") == 0) {
+    GTEST_SKIP() << "no vcan0 and slcan0 on this system";
+  }
+  const std::shared_ptr<Can_Links> system = System_Can_Links();
+  Can_Links& links = *system;
+  const common::Result<Can_Link> vcan = links.Link("vcan0");
+  ASSERT_TRUE(vcan.ok()) << vcan.error().message;
+  EXPECT_TRUE(vcan->is_can);
+  EXPECT_FALSE(vcan->bit_rate_settable);
+  EXPECT_EQ(links.Set_Bit_Rate(vcan->index, 250000), EOPNOTSUPP);
+
+  const common::Result<Can_Link> slcan = links.Link("slcan0");
+  ASSERT_TRUE(slcan.ok()) << slcan.error().message;
+  EXPECT_TRUE(slcan->is_can);
+  EXPECT_TRUE(slcan->bit_rate_settable);
+  EXPECT_FALSE(slcan->up);
+  EXPECT_EQ(slcan->bit_rate, 0u);
+  EXPECT_EQ(slcan->fixed_bit_rates,
+            (std::vector<std::uint32_t>{10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000}));
+  EXPECT_EQ(links.Set_Bit_Rate(slcan->index, 62500), EINVAL);
+  EXPECT_EQ(links.Set_Bit_Rate(slcan->index, 1000000), 0);
+  EXPECT_EQ(links.Set_Up(slcan->index, true), 0);
+  EXPECT_EQ(links.Set_Bit_Rate(slcan->index, 125000), EBUSY);
+  const common::Result<Can_Link> after = links.Link("slcan0");
+  ASSERT_TRUE(after.ok());
+  EXPECT_TRUE(after->up);
+  EXPECT_EQ(after->bit_rate, 1000000u);
+}
+
+// The policy against the kernel: slcan0 at 1000000 bit/s and up is set to
+// 125000 (down, set, up), and the socket sends at once afterwards; the
+// kernel test finds the frame at the adapter.
+TEST(SocketCanKernel, TheChannelSetsSlcan0AndSendsRightAfter) {
+  if (::if_nametoindex("slcan0") == 0) GTEST_SKIP() << "no slcan0 on this system";
+  SocketCan_Channel channel("slcan0", {}, Fast_Setup());
+  ASSERT_TRUE(channel.Open().ok());
+  const common::Status started = channel.Start(125000);
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const common::Result<Can_Link> link = System_Can_Links()->Link("slcan0");
+  ASSERT_TRUE(link.ok());
+  EXPECT_TRUE(link->up);
+  EXPECT_EQ(link->bit_rate, 125000u);
+  const common::Status sent = channel.Send(Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'}));
+  EXPECT_TRUE(sent.ok()) << sent.error().message;
+}
+
 }  // namespace
 }  // namespace busflash
