@@ -157,7 +157,7 @@ common::Status SocketCan_Channel::Bring_Up(int index) {
 }
 
 common::Error SocketCan_Channel::Change_Refused(const std::string& doing, int error_number,
-                                               const std::string& step) const {
+                                                const std::string& step) const {
   if (error_number == EPERM || error_number == EACCES) return common::Error{Needs_Net_Admin(doing)};
   return common::Error{doing + (step.empty() ? "" : " (" + step + ")") + " failed: " + std::strerror(error_number)};
 }

@@ -502,7 +502,8 @@ TEST(SocketCanKernel, TheChannelSetsSlcan0AndSendsRightAfter) {
   ASSERT_TRUE(link.ok());
   EXPECT_TRUE(link->up);
   EXPECT_EQ(link->bit_rate, 125000u);
-  const common::Status sent = channel.Send(Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'}));
+  const common::Status sent =
+      channel.Send(Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'}));
   EXPECT_TRUE(sent.ok()) << sent.error().message;
 }
 

@@ -11,7 +11,8 @@
 # scenario library in $KERNEL_TEST_LIBRARY, and a tmpfs of the kernel's own
 # in $TMPDIR. Exit status 77 (which ctest counts
 # as skipped) with one line saying why where no such kernel can run.
-# SUITE_KERNEL_TIMEOUT (seconds, default 300) ends a kernel that hangs.
+# SUITE_KERNEL_TIMEOUT (seconds, default 300) ends a kernel that hangs;
+# SUITE_KERNEL names another user-mode Linux kernel than Debian's.
 set -euo pipefail
 
 skip() {
@@ -23,7 +24,7 @@ skip() {
 work=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd -P)
-kernel=/usr/bin/linux.uml
+kernel=${SUITE_KERNEL:-/usr/bin/linux.uml}
 [ -x "$kernel" ] || skip "no user-mode Linux kernel ($kernel): scripts/setup.sh installs the package user-mode-linux"
 
 rm -rf "$work"
@@ -55,7 +56,7 @@ TMPDIR="$work/memory" TMP="$work/memory" TEMP="$work/memory" \
   </dev/null >"$work/console.log" 2>&1 || kernel_status=$?
 rm -rf "$work/memory"
 
-[ -f "$work/output" ] && cat "$work/output"
+if [ -f "$work/output" ]; then cat "$work/output"; fi
 if [ -f "$work/status" ]; then
   status=$(cat "$work/status")
   echo "kernel test: $(($(date +%s) - started)) s in all, the kernel's start included"
@@ -63,7 +64,7 @@ if [ -f "$work/status" ]; then
 fi
 if [ ! -f "$work/booted" ]; then
   # The kernel never reached its first process: it cannot run here.
-  reason=$(grep -v -e '^epollctl' -e '^$' "$work/console.log" | tail -n 1)
+  reason=$(grep -v -e '^epollctl' -e '^$' "$work/console.log" | tail -n 1 || true)
   skip "user-mode Linux cannot run here (status $kernel_status): ${reason:-no output}"
 fi
 echo "kernel test: the kernel ended before the scenario did (status $kernel_status; 124: timed out). Its console:"
