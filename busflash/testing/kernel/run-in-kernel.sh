@@ -22,7 +22,9 @@ skip() {
 
 [ $# -ge 2 ] || { echo "usage: $0 WORK_FOLDER SCENARIO [ARGS...]" >&2; exit 2; }
 work=$1
-shift
+# The scenario runs in the work folder: its path must not depend on ours.
+scenario=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
+shift 2
 here=$(cd "$(dirname "$0")" && pwd -P)
 kernel=${SUITE_KERNEL:-/usr/bin/linux.uml}
 [ -x "$kernel" ] || skip "no user-mode Linux kernel ($kernel): scripts/setup.sh installs the package user-mode-linux"
@@ -40,7 +42,7 @@ esac
   echo "export KERNEL_TEST_LIBRARY=$(printf '%q' "$here/scenario.sh")"
   echo "export TMPDIR=\"\$KERNEL_TEST_WORK/scratch\""
   echo "cd \"\$KERNEL_TEST_WORK\""
-  printf 'exec bash'
+  printf 'exec bash %q' "$scenario"
   printf ' %q' "$@"
   echo
 } >"$work/run"
