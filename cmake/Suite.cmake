@@ -118,7 +118,8 @@ endfunction()
 # real Linux kernel (user-mode Linux) and runs the bash SCENARIO in it as
 # root (busflash/testing/kernel/run-in-kernel.sh). Labelled "kernel";
 # skipped with one line where that kernel cannot run. Not in the sanitizer
-# builds: the programs in the kernel are the same, only slower.
+# builds: AddressSanitizer cannot lay out its shadow memory in the user-mode
+# kernel's processes, and the programs are the same ones.
 function(suite_add_kernel_test name)
   cmake_parse_arguments(ARG "" "SCENARIO" "ARGS" ${ARGN})
   if(SUITE_SANITIZE OR SUITE_TSAN)
