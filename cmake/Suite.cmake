@@ -113,3 +113,20 @@ function(suite_draw_pictures target)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUTS})
 endfunction()
+
+# suite_add_kernel_test(name SCENARIO file [ARGS ...]): a test that boots a
+# real Linux kernel (user-mode Linux) and runs the bash SCENARIO in it as
+# root (busflash/testing/kernel/run-in-kernel.sh). Labelled "kernel";
+# skipped with one line where that kernel cannot run. Not in the sanitizer
+# builds: AddressSanitizer cannot lay out its shadow memory in the user-mode
+# kernel's processes, and the programs are the same ones.
+function(suite_add_kernel_test name)
+  cmake_parse_arguments(ARG "" "SCENARIO" "ARGS" ${ARGN})
+  if(SUITE_SANITIZE OR SUITE_TSAN)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/busflash/testing/kernel/run-in-kernel.sh
+            ${CMAKE_BINARY_DIR}/kernel-tests/${name} ${ARG_SCENARIO} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS kernel SKIP_RETURN_CODE 77 TIMEOUT 400)
+endfunction()

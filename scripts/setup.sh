@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libpugixml-dev libgtest-dev libgmock-dev libsocketcan-dev
+  libpugixml-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
+  # A real kernel with CAN sockets for the SocketCAN tests, and slcand
+  user-mode-linux kmod can-utils
 )
 
 missing=()

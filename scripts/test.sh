@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting of the lines this
 # change touches, the full build (windows included, on Qt's offscreen
-# platform, with every fuzzer's seed corpus replayed), then the core again
+# platform, with every fuzzer's seed corpus replayed, and the SocketCAN
+# scenarios in a user-mode Linux kernel, label "kernel"), then the core again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then the updater's
 # threads (its core, the automatic sequence and its window) under
 # ThreadSanitizer. Warnings are errors in all three builds.

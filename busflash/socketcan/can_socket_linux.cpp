@@ -1,70 +1,19 @@
 #include <fcntl.h>
-#include <libsocketcan.h>
 #include <linux/can.h>
-#include <linux/can/netlink.h>
 #include <linux/can/raw.h>
-#include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "busflash/socketcan/can_socket.h"
 
 namespace busflash {
 namespace {
 
-constexpr int kCapNetAdmin = 12;
-
 std::string System_Text(int error_number) { return std::strerror(error_number); }
-
-// The effective capabilities of this process, from /proc (no libcap needed).
-bool Has_Net_Admin() {
-  if (::geteuid() == 0) return true;
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (!line.starts_with("CapEff:")) continue;
-    std::istringstream value(line.substr(7));
-    unsigned long long mask = 0;
-    value >> std::hex >> mask;
-    return (mask >> kCapNetAdmin) & 1ULL;
-  }
-  return false;
-}
-
-class System_Bit_Rates final : public Can_Bit_Rates {
- public:
-  std::optional<std::uint32_t> Bit_Rate(const std::string& name) override {
-    can_bittiming timing{};
-    if (can_get_bittiming(name.c_str(), &timing) != 0 || timing.bitrate == 0) return std::nullopt;
-    return timing.bitrate;
-  }
-
-  bool May_Configure() override { return Has_Net_Admin(); }
-
-  common::Status Configure(const std::string& name, std::uint32_t bit_rate) override {
-    errno = 0;
-    if (can_do_stop(name.c_str()) != 0) return Failure("stopping " + name, errno);
-    if (can_set_bitrate(name.c_str(), bit_rate) != 0) {
-      const int error_number = errno;
-      // Left stopped, the interface would be lost to every other program.
-      (void)can_do_start(name.c_str());
-      return Failure("setting " + std::to_string(bit_rate) + " bit/s on " + name, error_number);
-    }
-    if (can_do_start(name.c_str()) != 0) return Failure("starting " + name, errno);
-    return common::Status::Ok();
-  }
-
- private:
-  static common::Status Failure(const std::string& step, int error_number) {
-    return common::Error{step + " failed" + (error_number != 0 ? ": " + System_Text(error_number) : "")};
-  }
-};
 
 }  // namespace
 
@@ -85,7 +34,18 @@ Can_Frame Frame_Of_Kernel(const can_frame& in) {
   return frame;
 }
 
+std::string Not_Can_Text(const std::string& name) { return name + " is not a CAN interface"; }
+
+common::Result<Can_Link> Can_Link_Named(Can_Links& links, const std::string& name) {
+  common::Result<Can_Link> link = links.Link(name);
+  if (link && !link->is_can) return common::Error{Not_Can_Text(name)};
+  return link;
+}
+
 common::Result<int> Open_Can_Socket(const std::string& name) {
+  // Bound by index, so the socket is on the interface just looked at.
+  const common::Result<Can_Link> link = Can_Link_Named(*System_Can_Links(), name);
+  if (!link) return link.error();
   const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
   if (fd < 0) {
     const int error_number = errno;
@@ -94,14 +54,9 @@ common::Result<int> Open_Can_Socket(const std::string& name) {
     }
     return common::Error{"cannot open a CAN socket: " + System_Text(error_number)};
   }
-  const unsigned int index = ::if_nametoindex(name.c_str());
-  if (index == 0) {
-    ::close(fd);
-    return common::Error{"no CAN interface " + name};
-  }
   sockaddr_can address{};
   address.can_family = AF_CAN;
-  address.can_ifindex = static_cast<int>(index);
+  address.can_ifindex = link->index;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int error_number = errno;
     ::close(fd);
@@ -109,7 +64,5 @@ common::Result<int> Open_Can_Socket(const std::string& name) {
   }
   return fd;
 }
-
-std::shared_ptr<Can_Bit_Rates> System_Can_Bit_Rates() { return std::make_shared<System_Bit_Rates>(); }
 
 }  // namespace busflash

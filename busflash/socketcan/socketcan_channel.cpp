@@ -4,8 +4,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace busflash {
 namespace {
@@ -14,8 +19,35 @@ namespace {
 // bus still ends a collection at this many.
 constexpr int kCollectionCapacity = 256;
 
-common::Error Socket_Error(std::string_view what, int error_number) {
-  return common::Error{std::string(what) + ": " + std::strerror(error_number)};
+// What the remedy for a missing CAP_NET_ADMIN names.
+std::string Program_Path() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("<path of this program>") : path.string();
+}
+
+std::string Needs_Net_Admin(const std::string& doing) {
+  return doing + " needs the right to configure network interfaces (CAP_NET_ADMIN): run the update as root, or " +
+         "grant it once with: sudo setcap cap_net_admin+ep " + Program_Path();
+}
+
+// "10000, 20000 and 50000"
+std::string Rate_List(const std::vector<std::uint32_t>& rates) {
+  std::string text;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
+    text += std::to_string(rates[i]);
+  }
+  return text;
+}
+
+// The error a socket reports after a failed poll (the interface went down
+// or away); consumed by reading it.
+int Pending_Error(int fd) {
+  int error_number = 0;
+  socklen_t size = sizeof error_number;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error_number, &size) != 0) return errno;
+  return error_number;
 }
 
 }  // namespace
@@ -24,13 +56,33 @@ SocketCan_Channel::SocketCan_Channel(const std::string& interface_name, Can_Sock
                                      const Channel_Setup& setup, Warning_Sink warn)
     : Can_Channel(interface_name, setup), access_(std::move(access)), warn_(std::move(warn)) {
   if (!access_.open) access_.open = Open_Can_Socket;
-  if (!access_.bit_rates) access_.bit_rates = System_Can_Bit_Rates();
+  if (!access_.links) access_.links = System_Can_Links();
 }
 
 SocketCan_Channel::~SocketCan_Channel() { Close(); }
 
+bool SocketCan_Channel::Can_Set(std::uint32_t bit_rate) const {
+  const std::vector<std::uint32_t> rates = Fixed_Bit_Rates();
+  return rates.empty() || std::ranges::find(rates, bit_rate) != rates.end();
+}
+
+std::string SocketCan_Channel::Refusal_Text(std::uint32_t bit_rate) const {
+  return std::to_string(bit_rate) + " bit/s cannot be set on " + Device() + " (it takes " +
+         Rate_List(Fixed_Bit_Rates()) + " bit/s)";
+}
+
+std::vector<std::uint32_t> SocketCan_Channel::Fixed_Bit_Rates() const {
+  // An interface that is missing or no CAN interface refuses no rate: the
+  // opening says what is wrong with it.
+  const common::Result<Can_Link> link = Can_Link_Named(*access_.links, Device());
+  return link ? link->fixed_bit_rates : std::vector<std::uint32_t>{};
+}
+
 common::serial::Open_Status SocketCan_Channel::Open_Device() {
   Close_Device();
+  if (const common::Result<Can_Link> link = Can_Link_Named(*access_.links, Device()); !link) {
+    return {ENODEV, link.error().message};
+  }
   common::Result<int> fd = access_.open(Device());
   if (!fd) return {ENODEV, fd.error().message};
   fd_ = *fd;
@@ -46,25 +98,68 @@ void SocketCan_Channel::Close_Device() {
 common::Status SocketCan_Channel::Start_Can(std::uint32_t bit_rate) { return Change_Bit_Rate(bit_rate); }
 
 common::Status SocketCan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
-  Can_Bit_Rates& rates = *access_.bit_rates;
-  const std::optional<std::uint32_t> current = rates.Bit_Rate(Device());
-  if (!current) {
-    if (!warned_ && warn_) {
-      warn_(Device() + ": the bit rate of this interface cannot be set; it is used at the rate it has");
+  Can_Links& links = *access_.links;
+  // Looked at afresh each time: only a CAN interface is ever changed, even
+  // when the name has come to mean another interface since the opening.
+  const common::Result<Can_Link> link = Can_Link_Named(links, Device());
+  if (!link) return link.error();
+  const std::string rate = std::to_string(bit_rate) + " bit/s";
+  bool up = link->up;
+  bool taken_down = false;
+  bool changed = false;
+  // Once refused as unsupported, the set is not tried again.
+  if (!link->bit_rate_settable || rate_kept_) {
+    Warn_Rate_Kept();
+  } else if (link->bit_rate != bit_rate) {
+    if (up) {
+      if (const int refused = links.Set_Up(link->index, false); refused != 0) {
+        return Change_Refused("setting " + rate + " on " + Device(), refused, "taking it down first");
+      }
+      up = false;
+      taken_down = true;
     }
-    warned_ = true;
-    return common::Status::Ok();
+    if (const int refused = links.Set_Bit_Rate(link->index, bit_rate); refused == EOPNOTSUPP) {
+      Warn_Rate_Kept();
+    } else if (refused != 0) {
+      // Left down, the interface would be lost to every other program.
+      if (taken_down) (void)links.Set_Up(link->index, true);
+      return Change_Refused("setting " + rate + " on " + Device(), refused);
+    } else {
+      changed = true;
+    }
   }
-  if (*current == bit_rate) return common::Status::Ok();
-  if (!rates.May_Configure()) {
-    return common::Error{"setting " + std::to_string(bit_rate) + " bit/s on " + Device() +
-                         " needs the right to configure network interfaces (CAP_NET_ADMIN): run the update as "
-                         "root, or grant it once with: sudo setcap cap_net_admin+ep <path of this program>"};
+  if (!up) {
+    if (common::Status brought_up = Bring_Up(link->index); !brought_up) return brought_up;
+    // The kernel gave the socket an error to report when it was bound to
+    // the interface down, or when we took it down; now that it is up, that
+    // error is stale, and would fail the first send.
+    if (fd_ >= 0) (void)Pending_Error(fd_);
   }
-  common::Status configured = rates.Configure(Device(), bit_rate);
-  if (!configured) return configured;
-  Pause(Timing().bit_rate_pause);
+  if (changed) Pause(Timing().bit_rate_pause);
   return common::Status::Ok();
+}
+
+void SocketCan_Channel::Warn_Rate_Kept() {
+  if (!rate_kept_ && warn_) {
+    warn_(Device() + ": the bit rate of this interface cannot be set; it is used at the rate it has");
+  }
+  rate_kept_ = true;
+}
+
+common::Status SocketCan_Channel::Bring_Up(int index) {
+  const int refused = access_.links->Set_Up(index, true);
+  if (refused == 0) return common::Status::Ok();
+  if (refused == EPERM || refused == EACCES) {
+    return common::Error{Needs_Net_Admin("bringing " + Device() + " up") + ", or bring it up first: sudo ip link set " +
+                         Device() + " up"};
+  }
+  return common::Error{Device() + " cannot be brought up: " + std::strerror(refused)};
+}
+
+common::Error SocketCan_Channel::Change_Refused(const std::string& doing, int error_number,
+                                                const std::string& step) const {
+  if (error_number == EPERM || error_number == EACCES) return common::Error{Needs_Net_Admin(doing)};
+  return common::Error{doing + (step.empty() ? "" : " (" + step + ")") + " failed: " + std::strerror(error_number)};
 }
 
 common::Status SocketCan_Channel::Send_Frame(const Can_Frame& frame) {
@@ -82,7 +177,7 @@ common::Status SocketCan_Channel::Send_Frame(const Can_Frame& frame) {
     const int ready = ::poll(&room, 1, static_cast<int>(common::serial::kCallTimeout.count()));
     if (ready < 0 && errno != EINTR) return Socket_Error("send", errno);
     if (ready == 0) return common::Error{"send: the interface took no frame for 2 s (is the bus connected?)"};
-    if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Socket_Error("send", ENETDOWN);
+    if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Socket_Error("send", Pending_Error(fd_));
   }
 }
 
@@ -110,6 +205,16 @@ common::Status SocketCan_Channel::Drain() {
   }
 }
 
+common::Error SocketCan_Channel::Socket_Error(std::string_view what, int error_number) const {
+  // A stand-in's closed peer reports no error: as an unplugged interface.
+  if (error_number == 0) error_number = ENETDOWN;
+  // ENODEV on receiving, ENXIO on sending once the interface is gone.
+  if (error_number == ENODEV || error_number == ENXIO) {
+    return common::Error{Device() + " is gone (the adapter was unplugged, or its driver let go of it)"};
+  }
+  return common::Error{Device() + ": " + std::string(what) + ": " + std::strerror(error_number)};
+}
+
 common::Result<int> SocketCan_Channel::Waiting() {
   if (common::Status drained = Drain(); !drained) return drained.error();
   return frames_.Pending();
@@ -123,7 +228,7 @@ common::Result<bool> SocketCan_Channel::Wait_For_Input(std::chrono::microseconds
   const int ready = ::poll(&input, 1, static_cast<int>(milliseconds));
   if (ready < 0) return errno == EINTR ? common::Result<bool>(false) : Socket_Error("receive", errno);
   if (ready == 0) return false;
-  if ((input.revents & POLLIN) == 0) return Socket_Error("receive", ENETDOWN);
+  if ((input.revents & POLLIN) == 0) return Socket_Error("receive", Pending_Error(fd_));
   return true;
 }
 

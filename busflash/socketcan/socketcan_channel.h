@@ -2,6 +2,13 @@
 // A SocketCAN interface (can0, vcan0, slcan0 from slcand, ...): frames go
 // out and come in whole through a raw CAN socket, so the waits count frames;
 // bit-rate changes go through netlink and need CAP_NET_ADMIN.
+//
+// The bit-rate policy: an interface not at the wanted rate (an unknown rate
+// counts as another one) is taken down, set and brought up again, and is
+// left up; only an interface without bit rates (vcan), or one whose set the
+// kernel refuses as unsupported, is used at the rate it has, with one
+// warning. A rate outside the interface's fixed list is refused before
+// anything is sent. Nothing but a CAN interface is ever changed.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +31,9 @@ class SocketCan_Channel final : public Can_Channel {
   ~SocketCan_Channel() override;
 
   std::string_view Kind() const override { return "SocketCAN"; }
+  // False for a rate outside the interface's fixed list (slcan: 62500).
+  bool Can_Set(std::uint32_t bit_rate) const override;
+  std::string Refusal_Text(std::uint32_t bit_rate) const override;
 
  protected:
   common::serial::Open_Status Open_Device() override;
@@ -43,10 +53,20 @@ class SocketCan_Channel final : public Can_Channel {
  private:
   // Moves every frame the socket holds into frames_.
   common::Status Drain();
+  common::Error Socket_Error(std::string_view what, int error_number) const;
+  // The rates of the interface's fixed list; empty when it takes any.
+  std::vector<std::uint32_t> Fixed_Bit_Rates() const;
+  // Warns once that the interface keeps its rate, and remembers it.
+  void Warn_Rate_Kept();
+  common::Status Bring_Up(int index);
+  // A change the kernel refused with `error_number` while `doing`, at
+  // `step` of it (for the user only when it is not about the right).
+  common::Error Change_Refused(const std::string& doing, int error_number, const std::string& step = {}) const;
 
   Can_Socket_Access access_;
   Warning_Sink warn_;
-  bool warned_ = false;
+  // The interface is used at the rate it has; the warning was given.
+  bool rate_kept_ = false;
   int fd_ = -1;
   Frame_Queue frames_;
 };

@@ -6,58 +6,90 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace busflash::testing {
 
-class SocketCan_Stand_In::Rates final : public Can_Bit_Rates {
+namespace {
+
+constexpr int kStandInIndex = 7;
+
+}  // namespace
+
+// The kernel's answers to the netlink requests, by the table.
+class SocketCan_Stand_In::Links final : public Can_Links {
  public:
-  explicit Rates(SocketCan_Stand_In& owner) : owner_(owner) {}
-  std::optional<std::uint32_t> Bit_Rate(const std::string&) override {
+  explicit Links(SocketCan_Stand_In& owner) : owner_(owner) {}
+
+  common::Result<Can_Link> Link(const std::string&) override {
     std::lock_guard lock(owner_.mutex_);
-    if (owner_.fixed_) return std::nullopt;
-    return owner_.bus_rate_;
+    const Stand_In_Link& link = owner_.link_;
+    Can_Link out;
+    out.index = kStandInIndex;
+    out.is_can = link.is_can;
+    out.up = link.up;
+    out.bit_rate_settable = link.is_can && link.settable;
+    if (out.bit_rate_settable) {
+      out.bit_rate = link.bit_rate;
+      out.fixed_bit_rates = link.fixed_bit_rates;
+    }
+    return out;
   }
-  bool May_Configure() override {
+
+  int Set_Up(int index, bool up) override {
     std::lock_guard lock(owner_.mutex_);
-    return owner_.may_configure_;
+    Stand_In_Link& link = owner_.link_;
+    if (index != kStandInIndex) return ENODEV;
+    if (link.refuse_changes != 0) return link.refuse_changes;
+    if (up && link.refuse_up != 0) return link.refuse_up;
+    link.up = up;
+    owner_.changes_.push_back(up ? "up" : "down");
+    return 0;
   }
-  common::Status Configure(const std::string&, std::uint32_t bit_rate) override {
+
+  int Set_Bit_Rate(int index, std::uint32_t bit_rate) override {
     std::lock_guard lock(owner_.mutex_);
-    owner_.bus_rate_ = bit_rate;
-    owner_.configured_.push_back(bit_rate);
-    return common::Status::Ok();
+    Stand_In_Link& link = owner_.link_;
+    if (index != kStandInIndex) return ENODEV;
+    if (link.refuse_changes != 0) return link.refuse_changes;
+    // As the kernel: no bit timing on vcan, none changed while up, and
+    // only a rate of the fixed list.
+    if (!link.is_can || !link.settable) return EOPNOTSUPP;
+    if (link.up) return EBUSY;
+    if (link.refuse_set != 0) return link.refuse_set;
+    if (!link.fixed_bit_rates.empty() && std::ranges::find(link.fixed_bit_rates, bit_rate) == link.fixed_bit_rates.end()) {
+      return EINVAL;
+    }
+    link.bit_rate = bit_rate;
+    owner_.changes_.push_back("bit rate " + std::to_string(bit_rate));
+    return 0;
   }
 
  private:
   SocketCan_Stand_In& owner_;
 };
 
-SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings)
+SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings, Stand_In_Link link)
     : sim_log_([this](sim::Log_Kind, const std::string& line) { log_.push_back(line); }),
-      converter_(std::move(settings), sim_log_) {}
+      converter_(std::move(settings), sim_log_),
+      link_(std::move(link)) {}
 
 SocketCan_Stand_In::~SocketCan_Stand_In() { Stop_Serving(); }
 
 Can_Socket_Access SocketCan_Stand_In::Access() {
-  return Can_Socket_Access{[this](const std::string& name) { return Open(name); }, std::make_shared<Rates>(*this)};
+  return Can_Socket_Access{[this](const std::string& name) { return Open(name); }, std::make_shared<Links>(*this)};
 }
 
-void SocketCan_Stand_In::Fix_Bit_Rate(std::uint32_t rate) {
+Stand_In_Link SocketCan_Stand_In::Link() const {
   std::lock_guard lock(mutex_);
-  fixed_ = true;
-  bus_rate_ = rate;
+  return link_;
 }
 
-void SocketCan_Stand_In::Deny_Configure() {
+std::vector<std::string> SocketCan_Stand_In::Changes() const {
   std::lock_guard lock(mutex_);
-  may_configure_ = false;
-}
-
-std::vector<std::uint32_t> SocketCan_Stand_In::Configured() const {
-  std::lock_guard lock(mutex_);
-  return configured_;
+  return changes_;
 }
 
 std::vector<std::uint32_t> SocketCan_Stand_In::Sent_Identifiers() const {
@@ -110,6 +142,13 @@ void SocketCan_Stand_In::Stop_Serving() {
   bus_fd_ = -1;
 }
 
+bool SocketCan_Stand_In::Converter_Hears() const {
+  if (!link_.up) return false;
+  // On vcan every frame reaches everyone; on a bus only at the converter's
+  // own bit rate.
+  return !link_.settable || link_.bit_rate == converter_.Bit_Rate();
+}
+
 void SocketCan_Stand_In::Serve(int fd) {
   for (;;) {
     can_frame in{};
@@ -121,8 +160,7 @@ void SocketCan_Stand_In::Serve(int fd) {
       std::lock_guard lock(mutex_);
       const Can_Frame heard = Frame_Of_Kernel(in);
       sent_.push_back(heard.id);
-      // The converter only hears frames at its own bit rate.
-      if (bus_rate_ != converter_.Bit_Rate()) continue;
+      if (!Converter_Hears()) continue;
       sim::Can_Frame frame;
       frame.id = Field_Of(heard);
       frame.data = heard.data;

@@ -1,5 +1,6 @@
 #include "converter_sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -56,15 +57,32 @@ void Converter_Sim::Frame(const Can_Frame& frame, std::vector<std::string>& answ
     reason = "adapter at " + std::to_string(adapter_->Bit_Rate()) + " bit/s, converter at " +
              std::to_string(converter_.Bit_Rate()) + " bit/s";
   }
-  if (!reason.empty()) {
-    if (reason != loss_reason_) log_.Event("CAN: frame " + Hex_Text(frame.id, 8) + " not delivered: " + reason);
-    loss_reason_ = reason;
-    return;
-  }
+  if (!reason.empty()) return Lost(frame, reason);
   loss_reason_.clear();
   std::string records;
   for (const Can_Frame& reply : converter_.Receive(frame)) records += adapter_->Report(reply);
   if (!records.empty()) answers.push_back(std::move(records));
+}
+
+std::vector<Can_Frame> Converter_Sim::Receive_From_Bus(const Can_Frame& frame, std::size_t length) {
+  std::string data;
+  for (std::size_t i = 0; i < std::min(length, frame.data.size()); ++i) data += Hex_Text(frame.data[i], 2);
+  if (settings_.log_frames) log_.Event("CAN: " + Hex_Text(frame.id, 8) + " " + data);
+  if (length != frame.data.size()) {
+    log_.Violation("frame", "the boot-loader dialogue sends 8 data bytes, not " + std::to_string(length) + ": " +
+                                Hex_Text(frame.id, 8) + " " + data);
+  }
+  if (!settings_.converter_present) {
+    Lost(frame, "no converter on the bus");
+    return {};
+  }
+  loss_reason_.clear();
+  return converter_.Receive(frame);
+}
+
+void Converter_Sim::Lost(const Can_Frame& frame, const std::string& reason) {
+  if (reason != loss_reason_) log_.Event("CAN: frame " + Hex_Text(frame.id, 8) + " not delivered: " + reason);
+  loss_reason_ = reason;
 }
 
 std::string Converter_Sim::Memory_Report() const {

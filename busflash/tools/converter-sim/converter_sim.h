@@ -36,6 +36,11 @@ class Converter_Sim {
   // to be written in one piece).
   std::vector<std::string> Receive(std::string_view bytes);
 
+  // A frame of `length` data bytes straight from a CAN bus, with no adapter
+  // between: the converter hears it whatever bit rate it runs at, as on
+  // vcan. Its answer, to be sent as one burst.
+  std::vector<Can_Frame> Receive_From_Bus(const Can_Frame& frame, std::size_t length);
+
   // The line is to be cut now (the adapter is unplugged).
   bool Hangup_Due() const { return converter_.Hangup_Due(); }
 
@@ -48,6 +53,8 @@ class Converter_Sim {
 
  private:
   void Frame(const Can_Frame& frame, std::vector<std::string>& answers);
+  // Logs a lost frame once for each run lost for the same reason.
+  void Lost(const Can_Frame& frame, const std::string& reason);
 
   Sim_Settings settings_;
   Sim_Log log_;

@@ -1,5 +1,6 @@
 // converter-sim: the USB-to-CAN adapter with a converter behind it, on a
-// pseudo-terminal, for the updater's tests, its benchmark and offline demos.
+// pseudo-terminal, or the converter alone on a SocketCAN interface, for the
+// updater's tests, its benchmark and offline demos.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "busflash/socketcan/can_socket.h"
 #include "common/atomic_file.h"
+#include "common/updater_contract.h"
 #include "converter_sim.h"
 #include "pty_port.h"
+#include "sim_can_bus.h"
 #include "sim_options.h"
 #include "sim_server.h"
 
@@ -85,15 +89,6 @@ int main(int argc, char** argv) {
     std::perror("converter-sim: pipe");
     return kExitFailure;
   }
-  auto port = Pty_Port::Open();
-  if (!port) {
-    std::fprintf(stderr, "converter-sim: %s\n", port.error().message.c_str());
-    return kExitFailure;
-  }
-  // The first line is the contract with whoever started us: the port to open.
-  std::printf("%s\n", (*port)->Device_Path().c_str());
-  std::fflush(stdout);
-
   const bool quiet = options->quiet;
   auto log_event = [quiet](const std::string& line) {
     if (!quiet) Log_Line(line);
@@ -106,7 +101,27 @@ int main(int argc, char** argv) {
     }
   });
 
-  Serve(**port, sim, std::chrono::milliseconds(options->reply_delay_ms), stop_fd, log_event);
+  // The first line is the contract with whoever started us: the port to open.
+  if (options->can_interface) {
+    const common::Result<int> socket = busflash::Open_Can_Socket(*options->can_interface);
+    if (!socket) {
+      std::fprintf(stderr, "converter-sim: %s\n", socket.error().message.c_str());
+      return kExitFailure;
+    }
+    std::printf("%s%s\n", std::string(common::updater::kSocketCanPrefix).c_str(), options->can_interface->c_str());
+    std::fflush(stdout);
+    Serve_Can_Bus(*socket, sim, std::chrono::milliseconds(options->reply_delay_ms), stop_fd, log_event);
+    ::close(*socket);
+  } else {
+    auto port = Pty_Port::Open();
+    if (!port) {
+      std::fprintf(stderr, "converter-sim: %s\n", port.error().message.c_str());
+      return kExitFailure;
+    }
+    std::printf("%s\n", (*port)->Device_Path().c_str());
+    std::fflush(stdout);
+    Serve(**port, sim, std::chrono::milliseconds(options->reply_delay_ms), stop_fd, log_event);
+  }
   Log_Line(Summary(sim));
 
   int status = options->strict && sim.Log().Violation_Count() > 0 ? kExitViolations : kExitOk;

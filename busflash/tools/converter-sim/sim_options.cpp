@@ -45,6 +45,9 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
   Converter_Settings& converter = options.settings.converter;
   std::uint32_t drop_count = 1;
   std::uint32_t corrupt_count = 1;
+  // An option that only an adapter on a serial line knows, for the refusal
+  // of --can.
+  std::optional<std::string> line_option;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
@@ -72,7 +75,12 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
       ok = flag(options.strict);
     } else if (name == "--verbose") {
       ok = flag(options.settings.log_frames);
+    } else if (name == "--can") {
+      const auto text = value();
+      if (!text || text->empty()) return Usage_Error("--can needs a SocketCAN interface, e.g. vcan0");
+      options.can_interface = *text;
     } else if (name == "--protocol") {
+      line_option = name;
       const auto text = value();
       if (text == "usb-can") {
         options.settings.protocol = Sim_Protocol::kUsbCan;
@@ -82,6 +90,7 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
         return Usage_Error("--protocol needs usb-can or slcan");
       }
     } else if (name == "--slcan-ack") {
+      line_option = name;
       const auto text = value();
       if (text == "letter") {
         options.settings.slcan.ack = Slcan_Ack::kLetter;
@@ -91,8 +100,10 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
         return Usage_Error("--slcan-ack needs letter or cr");
       }
     } else if (name == "--slcan-time-stamps") {
+      line_option = name;
       ok = flag(options.settings.slcan.time_stamps);
     } else if (name == "--slcan-lower-case") {
+      line_option = name;
       ok = flag(options.settings.slcan.lower_case);
     } else if (name == "--absent") {
       options.settings.converter_present = false;
@@ -123,6 +134,7 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
       if (!address) return Usage_Error("--readback-flip needs an address from 0x8000 to 0x7FFFF");
       converter.readback_flips.push_back(static_cast<std::uint32_t>(*address));
     } else if (name == "--hangup-after") {
+      line_option = name;
       const auto text = value();
       const auto count = text ? Number(*text, 1, UINT32_MAX) : std::nullopt;
       if (!count) return Usage_Error("--hangup-after needs a block request number from 1");
@@ -150,6 +162,10 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
     if (!ok) return Usage_Error(name + " takes no value");
   }
 
+  if (options.can_interface && line_option) {
+    return Usage_Error(*line_option + " belongs to an adapter on a serial line; with --can the converter is on the "
+                                      "CAN interface itself");
+  }
   for (Fault_Rule& rule : converter.drops) rule.times = drop_count;
   for (Fault_Rule& rule : converter.corruptions) rule.times = corrupt_count;
   return options;
@@ -163,6 +179,17 @@ the terminal's device path (e.g. /dev/pts/3): give it to the updater as its
 serial port (as slcan:/dev/pts/3 with --protocol slcan). The simulator serves
 until SIGTERM or SIGINT (or until --hangup-after cuts the line), across any
 number of openings of the port.
+
+With --can the converter sits on a SocketCAN interface instead, with no
+adapter between; the first line is then the updater's port argument
+(can:vcan0). On vcan, which has no bit rates, it hears every frame whatever
+bit rate the updater believes it set.
+
+Interface:
+  --can IFNAME           the converter on the SocketCAN interface IFNAME
+                         (vcan0; sudo modprobe vcan; sudo ip link add vcan0
+                         type vcan; sudo ip link set vcan0 up); takes none of
+                         the adapter options nor --hangup-after
 
 Adapter:
   --protocol KIND        usb-can (default): the USB-CAN adapter's command

@@ -17,6 +17,9 @@ struct Area_Dump {
 
 struct Sim_Options {
   Sim_Settings settings;
+  // The converter on this SocketCAN interface instead of behind an adapter
+  // on a pseudo-terminal.
+  std::optional<std::string> can_interface;
   std::optional<std::filesystem::path> memory_out;
   std::vector<Area_Dump> dumps;
   int reply_delay_ms = 2;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::size_t kLongestCommand = 1 + 8 + 1 + 16;
 constexpr std::array<std::uint32_t, 9> kRates = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
-constexpr std::uint32_t kExtendedMark = 0x20000000;
 constexpr char kOk = '\r';
 constexpr char kFailed = '\a';
 

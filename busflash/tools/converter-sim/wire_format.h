@@ -9,10 +9,13 @@
 
 namespace busflash::sim {
 
+// The identifier as the dialogue writes it: bit 29 marks an extended frame.
 struct Can_Frame {
   std::uint32_t id = 0;
   std::array<std::uint8_t, 8> data{};
 };
+
+inline constexpr std::uint32_t kExtendedMark = 0x20000000;
 
 // Identifiers of the boot dialogue.
 inline constexpr std::uint32_t kPreambleId = 0x2FFFFFFF;

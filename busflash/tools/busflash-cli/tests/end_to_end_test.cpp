@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <linux/can.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,13 +24,6 @@
 
 namespace busflash::end_to_end {
 namespace {
-
-bool Can_Sockets_Exist() {
-  const int fd = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 using testing::Child_Process;
 using testing::Converter_Report;
@@ -312,9 +303,9 @@ TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
   const std::pair<std::string, std::string> cases[] = {
       {missing_port, missing_port + ": no such device"},
       {held_port, held_port + ": busy"},
-      // Without CAN sockets in the kernel, or without such an interface,
-      // both said in words.
-      {"can:nosuchcan9", Can_Sockets_Exist() ? "no CAN interface nosuchcan9" : "this system has no CAN sockets"},
+      // Looked up before any CAN socket is opened, and refused by name.
+      {"can:nosuchcan9", "no CAN interface nosuchcan9"},
+      {"can:lo", "lo is not a CAN interface"},
   };
   for (const auto& [port, says] : cases) {
     Child_Process cli(BUSFLASH_CLI_PATH, {port, "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_},

@@ -40,6 +40,13 @@ TEST(Sim_Options, ProtectionWordCoversAllThirtyTwoBits) {
   EXPECT_EQ(Parse_Sim_Options({"--protection", "0"})->settings.converter.protection_word, 0u);
 }
 
+TEST(Sim_Options, CanPutsTheConverterOnAnInterface) {
+  const auto options = Parse_Sim_Options({"--can", "vcan0", "--can-rate", "125000", "--drop-reply", "read:2"});
+  ASSERT_TRUE(options.ok()) << options.error().message;
+  EXPECT_EQ(options->can_interface, "vcan0");
+  EXPECT_FALSE(Parse_Sim_Options({})->can_interface.has_value());
+}
+
 TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
   const std::vector<std::vector<std::string>> bad = {
       {"--drop-reply", "write"},        {"--drop-reply", "erase:1"},     {"--drop-reply", "read:0"},
@@ -47,7 +54,10 @@ TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
       {"--protection", "0x100000000"},  {"--readback-flip", "0x7FFF"},    {"--readback-flip", "0x80000"},
       {"--hangup-after", "0"},          {"--dump-area", "boot", "x.bin"}, {"--dump-area", "firmware"},
       {"--reply-delay", "-1"},          {"--memory-out"},                 {"--strict=1"},
-      {"--frobnicate"},
+      {"--frobnicate"},                 {"--can"},
+      // The converter on a CAN interface has no adapter and no line.
+      {"--protocol", "slcan", "--can", "vcan0"}, {"--hangup-after", "3", "--can", "vcan0"},
+      {"--slcan-time-stamps", "--can", "vcan0"},
   };
   for (const auto& arguments : bad) {
     const auto options = Parse_Sim_Options(arguments);
