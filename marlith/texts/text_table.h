@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,10 +49,14 @@ void Load_Language(Text_Table& table, const std::filesystem::path& dir_language,
 // The built-in texts, by index.
 const std::vector<std::pair<int, const char*>>& Builtin_Texts();
 
-// The text with its "%s" and "%d" placeholders replaced by `values`, in
-// order ("%%" stands for one "%"). Inserted values are not scanned again,
-// so a file name holding "%s" stays as it is; placeholders without a value
-// are left as written.
-std::string Fill_Text(std::string_view text, std::initializer_list<std::string_view> values);
+// The text with its placeholders replaced by `values`: "%s" and "%d" take
+// them in order ("%%" stands for one "%"), "{0}", "{1}", ... by number,
+// wherever a language puts them. Inserted values are not scanned again, so
+// a file name holding "%s" stays as it is; placeholders without a value are
+// left as written.
+std::string Fill_Text(std::string_view text, std::span<const std::string_view> values);
+inline std::string Fill_Text(std::string_view text, std::initializer_list<std::string_view> values) {
+  return Fill_Text(text, std::span<const std::string_view>(values.begin(), values.size()));
+}
 
 }  // namespace marlith

@@ -26,8 +26,8 @@ using common::ui::Stack_Dialog;
 using common::ui::Title_Panel;
 
 QString Text_Of(const Text_Table& texts, int index);
-// A text whose numbered placeholders {0}, {1}, ... take `values` in turn,
-// wherever the language puts them.
+// A text with its placeholders filled by `values` (see Fill_Text): {0},
+// {1}, ... wherever the language puts them.
 QString Text_With(const Text_Table& texts, int index, const QStringList& values);
 // A hint (tool tip) of the text table, shown as plain text even when a
 // language file puts something that looks like markup into it.

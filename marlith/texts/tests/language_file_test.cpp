@@ -36,6 +36,16 @@ TEST(Fill_Text, PutsTheValuesInOrderAndOnlyOnce) {
   EXPECT_EQ(Fill_Text("%x and %", {"1"}), "%x and %");
 }
 
+TEST(Fill_Text, NumberedPlaceholdersGoWhereTheLanguagePutsThem) {
+  EXPECT_EQ(Fill_Text("{1} before {0}", {"a", "b"}), "b before a");
+  EXPECT_EQ(Fill_Text("{0} and {0} again", {"x"}), "x and x again");
+  // A value holding "{1}" is not filled again; numbers without a value,
+  // braces around no number and a brace left open stay as written.
+  EXPECT_EQ(Fill_Text("{0}: {1}", {"{1}", "2"}), "{1}: 2");
+  EXPECT_EQ(Fill_Text("{2} {x} {} {0", {"a"}), "{2} {x} {} {0");
+  EXPECT_EQ(Fill_Text("%s in {0}", {"a"}), "a in a");
+}
+
 // Texts nobody sets are recognisable, so a line that sets the wrong index or
 // nothing shows up.
 Text_Table Marked_Table() {
