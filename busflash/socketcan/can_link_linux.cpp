@@ -171,8 +171,8 @@ class Route_Socket {
     for (;;) {
       sockaddr_nl sender{};
       socklen_t sender_size = sizeof sender;
-      const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender),
-                                   &sender_size);
+      const ssize_t n =
+          ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender), &sender_size);
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno == EAGAIN ? ETIMEDOUT : errno;

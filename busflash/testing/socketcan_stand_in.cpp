@@ -59,7 +59,8 @@ class SocketCan_Stand_In::Links final : public Can_Links {
     if (!link.is_can || !link.settable) return EOPNOTSUPP;
     if (link.up) return EBUSY;
     if (link.refuse_set != 0) return link.refuse_set;
-    if (!link.fixed_bit_rates.empty() && std::ranges::find(link.fixed_bit_rates, bit_rate) == link.fixed_bit_rates.end()) {
+    if (!link.fixed_bit_rates.empty() &&
+        std::ranges::find(link.fixed_bit_rates, bit_rate) == link.fixed_bit_rates.end()) {
       return EINVAL;
     }
     link.bit_rate = bit_rate;

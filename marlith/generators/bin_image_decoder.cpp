@@ -32,8 +32,8 @@ struct Table_Rules {
   int name_text;
 };
 
-constexpr Table_Rules kReceiveRules{kReceiveTableOffset,       kReceiveFrameCount,       kReceiveDataLength,
-                                    text::kImageReceiveCount,  text::kImageReceiveEntry, text::kImageReceiveEntryCount,
+constexpr Table_Rules kReceiveRules{kReceiveTableOffset,       kReceiveFrameCount,        kReceiveDataLength,
+                                    text::kImageReceiveCount,  text::kImageReceiveEntry,  text::kImageReceiveEntryCount,
                                     text::kImageReceiveOffset, text::kImageReceiveLength, text::kReceiveFrameName};
 constexpr Table_Rules kTransmitRules{
     kTransmitTableOffset,       kTransmitFrameCount,        kTransmitDataLength,
@@ -41,7 +41,7 @@ constexpr Table_Rules kTransmitRules{
     text::kImageTransmitOffset, text::kImageTransmitLength, text::kTransmitFrameName};
 
 // The parameter block's words that carry a configuration value.
-constexpr std::array<std::size_t, 7> kValueWords = {kCanBitRate,        kProfibusAddress,   kReceiveDataLength,
+constexpr std::array<std::size_t, 7> kValueWords = {kCanBitRate,         kProfibusAddress,   kReceiveDataLength,
                                                     kTransmitDataLength, kGsdFromCanMapping, kReceiveFrameCount,
                                                     kTransmitFrameCount};
 
@@ -164,9 +164,9 @@ std::optional<common::Error> Check_Fixed_Words(const Bin_Image& image, std::stri
       if (field == word) expected = value;
     }
     if (const std::uint32_t found = Param(image, word); found != expected) {
-      return Refusal(texts, text::kImageFixedField,
-                     {file_name, Hex(found, 8), Hex(static_cast<std::uint32_t>(kParamBlockOffset + word), 3),
-                      Hex(expected, 8)});
+      return Refusal(
+          texts, text::kImageFixedField,
+          {file_name, Hex(found, 8), Hex(static_cast<std::uint32_t>(kParamBlockOffset + word), 3), Hex(expected, 8)});
     }
   }
   return std::nullopt;

@@ -34,8 +34,7 @@ common::Result<Decoded_Configuration> Decode_Bin(const Bin_Image& image, std::st
                                                  const Text_Table& texts);
 
 // The same for an image file, which must hold exactly 4096 bytes.
-common::Result<Decoded_Configuration> Decode_Bin_File(const std::filesystem::path& image_file,
-                                                      const Text_Table& texts);
+common::Result<Decoded_Configuration> Decode_Bin_File(const std::filesystem::path& image_file, const Text_Table& texts);
 
 // Replaces the three files atomically through the editors' writers.
 [[nodiscard]] common::Status Write_Configuration(const Configuration_Files& files,

@@ -160,12 +160,19 @@ const std::vector<std::pair<int, const char*>>& Builtin_Texts() {
       {428, "%s is damaged: entry %d of the transmit table is neither a frame nor an empty entry"},
       {429, "%s is damaged: entry %d of the receive table does not agree with its count of %d receive frames"},
       {430, "%s is damaged: entry %d of the transmit table does not agree with its count of %d transmit frames"},
-      {431, "%s is damaged: receive frame %d starts at data byte %d, but the dimensions of the frames before it add up to %d"},
-      {432, "%s is damaged: transmit frame %d starts at data byte %d, but the dimensions of the frames before it add up to %d"},
+      {431,
+       "%s is damaged: receive frame %d starts at data byte %d, but the dimensions of the frames before it add up to "
+       "%d"},
+      {432,
+       "%s is damaged: transmit frame %d starts at data byte %d, but the dimensions of the frames before it add up to "
+       "%d"},
       {433, "%s is damaged: its receive data length is %d, but the dimensions of its receive frames add up to %d"},
       {434, "%s is damaged: its transmit data length is %d, but the dimensions of its transmit frames add up to %d"},
-      {440, "Warning! Receive rows %d and %d have the same CobID and type: the converter cannot tell the two frames apart"},
-      {441, "Warning! Transmit rows %d and %d have the same CobID and type: the devices on the bus cannot tell the two frames apart"},
+      {440,
+       "Warning! Receive rows %d and %d have the same CobID and type: the converter cannot tell the two frames apart"},
+      {441,
+       "Warning! Transmit rows %d and %d have the same CobID and type: the devices on the bus cannot tell the two "
+       "frames apart"},
       {442, "Warning! Receive row %d: SWAP %s joins data bytes up to byte %d, beyond the frame's Dimension %d"},
       {443, "Warning! Transmit row %d: SWAP %s joins data bytes up to byte %d, beyond the frame's Dimension %d"},
       {444, "The list is saved. Please note:"},

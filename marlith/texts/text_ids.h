@@ -35,7 +35,7 @@ inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an e
 
 // A configuration from an image: why an image is refused, and the names its
 // frames get. Texts with two directions come as receive, transmit.
-inline constexpr int kImageWrongSize = 420;       // "%s is not a configuration image: ..."
+inline constexpr int kImageWrongSize = 420;  // "%s is not a configuration image: ..."
 inline constexpr int kImageChecksum = 421;
 inline constexpr int kImageFixedField = 422;
 inline constexpr int kImageMappingFlag = 423;
@@ -50,7 +50,7 @@ inline constexpr int kImageReceiveOffset = 431;
 inline constexpr int kImageTransmitOffset = 432;
 inline constexpr int kImageReceiveLength = 433;
 inline constexpr int kImageTransmitLength = 434;
-inline constexpr int kReceiveFrameName = 445;     // "Receive frame %s", the COB-ID
+inline constexpr int kReceiveFrameName = 445;  // "Receive frame %s", the COB-ID
 inline constexpr int kTransmitFrameName = 446;
 
 // Warnings of the frame lists: the list is saved all the same.
@@ -58,14 +58,14 @@ inline constexpr int kReceiveSameCobid = 440;
 inline constexpr int kTransmitSameCobid = 441;
 inline constexpr int kReceiveSwapBeyondDim = 442;
 inline constexpr int kTransmitSwapBeyondDim = 443;
-inline constexpr int kListSavedWithWarnings = 444; // "The list is saved. Please note:"
+inline constexpr int kListSavedWithWarnings = 444;  // "The list is saved. Please note:"
 
 // New configuration from an image file.
-inline constexpr int kNoImageFile = 451;          // "The new configuration starts empty"
-inline constexpr int kImageFileLabel = 452;       // "Image file: ", then the path
-inline constexpr int kChooseImageFile = 453;      // the file dialog's caption
-inline constexpr int kImageFileFilter = 454;      // "Configuration images (*.bin)"
-inline constexpr int kAllFilesFilter = 455;       // "All files (*)"
+inline constexpr int kNoImageFile = 451;      // "The new configuration starts empty"
+inline constexpr int kImageFileLabel = 452;   // "Image file: ", then the path
+inline constexpr int kChooseImageFile = 453;  // the file dialog's caption
+inline constexpr int kImageFileFilter = 454;  // "Configuration images (*.bin)"
+inline constexpr int kAllFilesFilter = 455;   // "All files (*)"
 
 // PROFIBUS I/O map window; 470 and 471 caption it, 476 to 479 its buttons.
 inline constexpr int kMapInputsHeading = 472;   // "Inputs: Receive CAN Frames"

@@ -25,11 +25,10 @@ bool Holds_Configuration(const std::filesystem::path& folder) {
   const Configuration_Files files = Configuration_Files_In(folder);
   std::error_code ec;
   // A dangling link or an unreadable entry still blocks the name.
-  return std::ranges::any_of(std::array{files.pargen, files.receive, files.transmit},
-                             [&ec](const std::filesystem::path& file) {
-                               return std::filesystem::symlink_status(file, ec).type() !=
-                                      std::filesystem::file_type::not_found;
-                             });
+  return std::ranges::any_of(
+      std::array{files.pargen, files.receive, files.transmit}, [&ec](const std::filesystem::path& file) {
+        return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found;
+      });
 }
 
 void Set_Workspace_Folders(Workspace_State& state, const std::filesystem::path& root) {

@@ -160,30 +160,72 @@ TEST(SocketCanBitRate, ChangesOnlyWhatNeedsChangingAndSaysWhatIsMissing) {
     return l;
   };
   const std::vector<Case> cases = {
-      {"another rate: down, set, up", "can0", link(true, true, 125000), 250000, {"down", "bit rate 250000", "up"}, 0, {}},
-      {"slcan with no rate known: set all the same", "slcan0",
-       with(link(true, true, 0), [&](auto& l) { l.fixed_bit_rates = slcan_rates; }), 1000000,
-       {"down", "bit rate 1000000", "up"}, 0, {}},
-      {"bare slcand, down and no rate: set, then up", "slcan0", link(true, false, 0), 125000,
-       {"bit rate 125000", "up"}, 0, {}},
-      {"at the rate: nothing changed, no right needed", "can0",
-       with(link(true, true, 125000), [](auto& l) { l.refuse_changes = EPERM; }), 125000, {}, 0, {}},
+      {"another rate: down, set, up",
+       "can0",
+       link(true, true, 125000),
+       250000,
+       {"down", "bit rate 250000", "up"},
+       0,
+       {}},
+      {"slcan with no rate known: set all the same",
+       "slcan0",
+       with(link(true, true, 0), [&](auto& l) { l.fixed_bit_rates = slcan_rates; }),
+       1000000,
+       {"down", "bit rate 1000000", "up"},
+       0,
+       {}},
+      {"bare slcand, down and no rate: set, then up",
+       "slcan0",
+       link(true, false, 0),
+       125000,
+       {"bit rate 125000", "up"},
+       0,
+       {}},
+      {"at the rate: nothing changed, no right needed",
+       "can0",
+       with(link(true, true, 125000), [](auto& l) { l.refuse_changes = EPERM; }),
+       125000,
+       {},
+       0,
+       {}},
       {"down at the rate: brought up", "can0", link(true, false, 125000), 125000, {"up"}, 0, {}},
-      {"without CAP_NET_ADMIN: nothing changed", "slcan0",
-       with(link(true, true, 0), [](auto& l) { l.refuse_changes = EPERM; }), 250000, {}, 0,
+      {"without CAP_NET_ADMIN: nothing changed",
+       "slcan0",
+       with(link(true, true, 0), [](auto& l) { l.refuse_changes = EPERM; }),
+       250000,
+       {},
+       0,
        {"250000 bit/s", "slcan0", "CAP_NET_ADMIN", "setcap cap_net_admin+ep"}},
       {"vcan: used at its rate, one warning", "vcan0", link(false, true, 0), 250000, {}, 1, {}},
       {"vcan down: brought up", "vcan0", link(false, false, 0), 250000, {"up"}, 1, {}},
-      {"vcan down without CAP_NET_ADMIN", "vcan0",
-       with(link(false, false, 0), [](auto& l) { l.refuse_changes = EPERM; }), 250000, {}, 1,
+      {"vcan down without CAP_NET_ADMIN",
+       "vcan0",
+       with(link(false, false, 0), [](auto& l) { l.refuse_changes = EPERM; }),
+       250000,
+       {},
+       1,
        {"bringing vcan0 up", "CAP_NET_ADMIN", "sudo ip link set vcan0 up"}},
-      {"a set the driver does not support: back up, one warning", "can0",
-       with(link(true, true, 125000), [](auto& l) { l.refuse_set = EOPNOTSUPP; }), 250000, {"down", "up"}, 1, {}},
-      {"a set refused: back up, the error names rate and interface", "can0",
-       with(link(true, true, 125000), [](auto& l) { l.refuse_set = EINVAL; }), 250000, {"down", "up"}, 0,
+      {"a set the driver does not support: back up, one warning",
+       "can0",
+       with(link(true, true, 125000), [](auto& l) { l.refuse_set = EOPNOTSUPP; }),
+       250000,
+       {"down", "up"},
+       1,
+       {}},
+      {"a set refused: back up, the error names rate and interface",
+       "can0",
+       with(link(true, true, 125000), [](auto& l) { l.refuse_set = EINVAL; }),
+       250000,
+       {"down", "up"},
+       0,
        {"setting 250000 bit/s on can0 failed: Invalid argument"}},
-      {"cannot be brought up: named", "can0", with(link(true, true, 125000), [](auto& l) { l.refuse_up = EIO; }),
-       250000, {"down", "bit rate 250000"}, 0, {"can0 cannot be brought up: Input/output error"}},
+      {"cannot be brought up: named",
+       "can0",
+       with(link(true, true, 125000), [](auto& l) { l.refuse_up = EIO; }),
+       250000,
+       {"down", "bit rate 250000"},
+       0,
+       {"can0 cannot be brought up: Input/output error"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +344,9 @@ class Link_Message {
   Link_Message& Put(std::uint16_t type, const Link_Message& nested) {
     return Put(type, nested.bytes_.data(), nested.bytes_.size());
   }
-  Link_Message& Put_Text(std::uint16_t type, const std::string& text) { return Put(type, text.c_str(), text.size() + 1); }
+  Link_Message& Put_Text(std::uint16_t type, const std::string& text) {
+    return Put(type, text.c_str(), text.size() + 1);
+  }
   // Only attributes, for nesting.
   static Link_Message Nest() { return Link_Message(); }
 
@@ -359,7 +403,9 @@ TEST(SocketCanLink, ReadsWhatTheKernelSaysOfAnInterface) {
            .Bytes(),
        true, true, true, 0, 0},
       {"vcan0: no bit rate at all",
-       Link_Message(ARPHRD_CAN, IFF_UP).Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "vcan")).Bytes(),
+       Link_Message(ARPHRD_CAN, IFF_UP)
+           .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "vcan"))
+           .Bytes(),
        true, true, false, 0, 0},
       {"lo", Link_Message(ARPHRD_LOOPBACK, IFF_UP).Put_Text(IFLA_IFNAME, "lo").Bytes(), false, true, false, 0, 0},
   };
@@ -380,8 +426,10 @@ TEST(SocketCanLink, AMessageCutShortIsAnErrorOrLosesOnlyWhatIsCut) {
   const std::uint32_t rates[] = {10000, 20000};
   std::vector<std::byte> message =
       Link_Message(ARPHRD_CAN, IFF_UP)
-          .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "can").Put(
-                                  IFLA_INFO_DATA, Link_Message::Nest().Put(IFLA_CAN_BITRATE_CONST, rates, sizeof rates)))
+          .Put(IFLA_LINKINFO,
+               Link_Message::Nest()
+                   .Put_Text(IFLA_INFO_KIND, "can")
+                   .Put(IFLA_INFO_DATA, Link_Message::Nest().Put(IFLA_CAN_BITRATE_CONST, rates, sizeof rates)))
           .Bytes();
   // The link header itself cut: no link.
   EXPECT_FALSE(Parse_Link_Message(std::span(message).first(NLMSG_HDRLEN + 4)).ok());

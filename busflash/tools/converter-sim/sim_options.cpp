@@ -163,8 +163,9 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
   }
 
   if (options.can_interface && line_option) {
-    return Usage_Error(*line_option + " belongs to an adapter on a serial line; with --can the converter is on the "
-                                      "CAN interface itself");
+    return Usage_Error(*line_option +
+                       " belongs to an adapter on a serial line; with --can the converter is on the "
+                       "CAN interface itself");
   }
   for (Fault_Rule& rule : converter.drops) rule.times = drop_count;
   for (Fault_Rule& rule : converter.corruptions) rule.times = corrupt_count;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,8 +193,8 @@ int Run_Image(const std::vector<std::string>& args) {
   // The image is written all the same: scripts and checks build the
   // format's default image this way.
   if (const std::optional<int> refused = marlith::Update_Refusal(files.pargen)) {
-    std::cerr << "\"" << files.pargen.string() << "\" does not exist; an update of this configuration is refused: "
-              << English_Texts()[*refused] << "\n";
+    std::cerr << "\"" << files.pargen.string()
+              << "\" does not exist; an update of this configuration is refused: " << English_Texts()[*refused] << "\n";
   }
   return kExitOk;
 }

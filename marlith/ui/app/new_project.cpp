@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "common/ui/icons.h"
-#include "marlith/ui/window_texts.h"
 #include "marlith/generators/bin_image_decoder.h"
+#include "marlith/ui/window_texts.h"
 #include "marlith/workspace/configurations.h"
 
 namespace marlith::ui {
@@ -113,8 +113,8 @@ void TFNew_Project::Btn_OKClick() {
 void TFNew_Project::Btn_From_ImageClick() {
   if (!ask_open_file_) return;
   const Text_Table& texts = context_.texts;
-  const QString filter = Text_Of(texts, text::kImageFileFilter) + QStringLiteral(";;") +
-                         Text_Of(texts, text::kAllFilesFilter);
+  const QString filter =
+      Text_Of(texts, text::kImageFileFilter) + QStringLiteral(";;") + Text_Of(texts, text::kAllFilesFilter);
   const QString chosen = ask_open_file_(this, Text_Of(texts, text::kChooseImageFile), filter);
   // Cancelling the file dialog keeps the earlier choice.
   if (chosen.isEmpty()) return;

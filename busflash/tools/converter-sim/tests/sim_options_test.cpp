@@ -49,14 +49,26 @@ TEST(Sim_Options, CanPutsTheConverterOnAnInterface) {
 
 TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--drop-reply", "write"},        {"--drop-reply", "erase:1"},     {"--drop-reply", "read:0"},
-      {"--corrupt-reply", "read:x"},    {"--can-rate", "0"},              {"--can-rate", "fast"},
-      {"--protection", "0x100000000"},  {"--readback-flip", "0x7FFF"},    {"--readback-flip", "0x80000"},
-      {"--hangup-after", "0"},          {"--dump-area", "boot", "x.bin"}, {"--dump-area", "firmware"},
-      {"--reply-delay", "-1"},          {"--memory-out"},                 {"--strict=1"},
-      {"--frobnicate"},                 {"--can"},
+      {"--drop-reply", "write"},
+      {"--drop-reply", "erase:1"},
+      {"--drop-reply", "read:0"},
+      {"--corrupt-reply", "read:x"},
+      {"--can-rate", "0"},
+      {"--can-rate", "fast"},
+      {"--protection", "0x100000000"},
+      {"--readback-flip", "0x7FFF"},
+      {"--readback-flip", "0x80000"},
+      {"--hangup-after", "0"},
+      {"--dump-area", "boot", "x.bin"},
+      {"--dump-area", "firmware"},
+      {"--reply-delay", "-1"},
+      {"--memory-out"},
+      {"--strict=1"},
+      {"--frobnicate"},
+      {"--can"},
       // The converter on a CAN interface has no adapter and no line.
-      {"--protocol", "slcan", "--can", "vcan0"}, {"--hangup-after", "3", "--can", "vcan0"},
+      {"--protocol", "slcan", "--can", "vcan0"},
+      {"--hangup-after", "3", "--can", "vcan0"},
       {"--slcan-time-stamps", "--can", "vcan0"},
   };
   for (const auto& arguments : bad) {
