@@ -39,9 +39,28 @@ inline constexpr std::uint32_t kFirmwareInfoAddress = 0x78100;
 inline constexpr std::uint32_t kFirmwareAreaEnd = kProjectAddress;
 inline constexpr std::uint32_t kProjectAreaEnd = kProtectionAddress;
 inline constexpr std::uint32_t kBlockSize = 64;
+// The firmware information: start, end and byte sum of the firmware.
+inline constexpr std::uint32_t kFirmwareInfoSize = 12;
+
+// The two areas that take files.
+enum class Area { kFirmware = 0, kProject = 1 };
+std::uint32_t Area_Address(Area area);
+// One past the area's last byte.
+std::uint32_t Area_End(Area area);
+// The longest file the area takes: a file is written in blocks from the
+// area's start while the block address is not above start + size, and the
+// last of them must still end inside the area.
+std::uint32_t Largest_File(Area area);
+// "firmware" or "project".
+const char* Area_Name(Area area);
 
 // Room of Message_Text; a request never needs all of it.
 inline constexpr std::size_t kMessageCapacity = 321;
+
+// The 32-bit values of the converter's memory blocks (project header,
+// firmware information) lie least significant byte first.
+void Store_Little_Endian(std::uint8_t* to, std::uint32_t value);
+std::uint32_t Little_Endian(const std::uint8_t* bytes);
 
 // CAN bit rate of a selection index (window list or command line): 0 and
 // 1 to 11 as the updater's bit-rate list says, 250000 for any other.

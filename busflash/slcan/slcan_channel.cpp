@@ -3,14 +3,6 @@
 #include <cerrno>
 
 namespace busflash {
-namespace {
-
-// A 64-byte block needs 16 reply frames; a bus with other traffic on it
-// still ends a collection at this many.
-constexpr int kCollectionCapacity = 256;
-
-}  // namespace
-
 Slcan_Channel::Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports,
                              const Channel_Setup& setup)
     : Serial_Channel(port_name, serial_bit_rate, std::move(ports), setup) {}
@@ -18,9 +10,8 @@ Slcan_Channel::Slcan_Channel(const std::string& port_name, int serial_bit_rate, 
 bool Slcan_Channel::Can_Set(std::uint32_t bit_rate) const { return Slcan_Rate_Code(bit_rate).has_value(); }
 
 std::string Slcan_Channel::Refusal_Text(std::uint32_t bit_rate) const {
-  return std::to_string(bit_rate) +
-         " bit/s cannot be set on an slcan adapter (its S command knows 10000, 20000, 50000, 100000, 125000, "
-         "250000, 500000, 800000 and 1000000 bit/s)";
+  return std::to_string(bit_rate) + " bit/s cannot be set on an slcan adapter (its S command knows " +
+         Slcan_Bit_Rates_Text() + " bit/s)";
 }
 
 void Slcan_Channel::Close_Device() {
@@ -93,6 +84,6 @@ common::Result<int> Slcan_Channel::Take(int units) { return frames_.Take(units);
 
 std::vector<Can_Frame> Slcan_Channel::Take_Collection() { return frames_.Take_Collection(); }
 
-int Slcan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
+int Slcan_Channel::Collection_Capacity() const { return kFrameCollectionCapacity; }
 
 }  // namespace busflash

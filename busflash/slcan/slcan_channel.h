@@ -16,7 +16,7 @@ class Slcan_Channel final : public Serial_Channel {
  public:
   Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports, const Channel_Setup& setup);
 
-  std::string_view Kind() const override { return "slcan"; }
+  common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kSlcan; }
   bool Can_Set(std::uint32_t bit_rate) const override;
   std::string Refusal_Text(std::uint32_t bit_rate) const override;
 

@@ -23,7 +23,7 @@ class SocketCan_Channel final : public Can_Channel {
                     Warning_Sink warn = {});
   ~SocketCan_Channel() override;
 
-  std::string_view Kind() const override { return "SocketCAN"; }
+  common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kSocketCan; }
 
  protected:
   common::serial::Open_Status Open_Device() override;

@@ -7,9 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace busflash::testing {
+
+Channel_Setup Stand_In_Setup() {
+  Channel_Setup setup;
+  setup.timing = Link_Timing{}.Scaled(0.05);
+  setup.timing.poll = Link_Timing{}.poll;
+  setup.timing.settle_empty_polls = 50;
+  setup.timing.collect_empty_polls = 50;
+  return setup;
+}
 
 class SocketCan_Stand_In::Rates final : public Can_Bit_Rates {
  public:
@@ -34,9 +45,10 @@ class SocketCan_Stand_In::Rates final : public Can_Bit_Rates {
   SocketCan_Stand_In& owner_;
 };
 
-SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings)
+SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings, bool present)
     : sim_log_([this](sim::Log_Kind, const std::string& line) { log_.push_back(line); }),
-      converter_(std::move(settings), sim_log_) {}
+      converter_(std::move(settings), sim_log_),
+      present_(present) {}
 
 SocketCan_Stand_In::~SocketCan_Stand_In() { Stop_Serving(); }
 
@@ -61,23 +73,41 @@ std::vector<std::uint32_t> SocketCan_Stand_In::Configured() const {
 }
 
 std::vector<std::uint32_t> SocketCan_Stand_In::Sent_Identifiers() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return sent_;
 }
 
 void SocketCan_Stand_In::Unplug() { Stop_Serving(); }
 
+void SocketCan_Stand_In::Settle() const {
+  // Guards against a bus that never falls quiet only.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex_);
+      if (bus_fd_ < 0 || ended_) return;
+      pollfd pending{bus_fd_, POLLIN, 0};
+      if (reading_ && ::poll(&pending, 1, 0) == 0) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 sim::Converter_Counts SocketCan_Stand_In::Counts() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return converter_.Counts();
 }
 
 bool SocketCan_Stand_In::In_Boot_Loader() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return converter_.In_Boot_Loader();
 }
 
 std::string SocketCan_Stand_In::Memory(std::uint32_t address, std::size_t count) const {
+  Settle();
   std::lock_guard lock(mutex_);
   std::string bytes;
   for (std::size_t i = 0; i < count; ++i) {
@@ -87,8 +117,15 @@ std::string SocketCan_Stand_In::Memory(std::uint32_t address, std::size_t count)
 }
 
 int SocketCan_Stand_In::Violations() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return sim_log_.Violation_Count();
+}
+
+std::vector<std::string> SocketCan_Stand_In::Log() const {
+  Settle();
+  std::lock_guard lock(mutex_);
+  return log_;
 }
 
 common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
@@ -98,7 +135,12 @@ common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
     return common::Error{std::string("socketpair: ") + std::strerror(errno)};
   }
   ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  bus_fd_ = ends[1];
+  {
+    std::lock_guard lock(mutex_);
+    bus_fd_ = ends[1];
+    reading_ = false;
+    ended_ = false;
+  }
   bus_ = std::thread([this, fd = ends[1]] { Serve(fd); });
   return ends[0];
 }
@@ -106,14 +148,29 @@ common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
 void SocketCan_Stand_In::Stop_Serving() {
   if (bus_fd_ >= 0) ::shutdown(bus_fd_, SHUT_RDWR);
   if (bus_.joinable()) bus_.join();
+  std::lock_guard lock(mutex_);
   if (bus_fd_ >= 0) ::close(bus_fd_);
   bus_fd_ = -1;
 }
 
 void SocketCan_Stand_In::Serve(int fd) {
+  Carry(fd);
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+}
+
+void SocketCan_Stand_In::Carry(int fd) {
   for (;;) {
     can_frame in{};
+    {
+      std::lock_guard lock(mutex_);
+      reading_ = true;
+    }
     const ssize_t n = ::read(fd, &in, sizeof in);
+    {
+      std::lock_guard lock(mutex_);
+      reading_ = false;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof in)) return;
     std::vector<sim::Can_Frame> answer;
@@ -121,8 +178,9 @@ void SocketCan_Stand_In::Serve(int fd) {
       std::lock_guard lock(mutex_);
       const Can_Frame heard = Frame_Of_Kernel(in);
       sent_.push_back(heard.id);
-      // The converter only hears frames at its own bit rate.
-      if (bus_rate_ != converter_.Bit_Rate()) continue;
+      // The converter, when there is one, only hears frames at its own bit
+      // rate.
+      if (!present_ || bus_rate_ != converter_.Bit_Rate()) continue;
       sim::Can_Frame frame;
       frame.id = Field_Of(heard);
       frame.data = heard.data;

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "busflash/auto/command_line.h"
+#include "busflash/auto/help_text.h"
 #include "busflash/ui/main_window.h"
 #include "common/ui/message_service.h"
+#include "common/updater_contract.h"
 #include "common/workspace_location.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool Asks_For_Help(int argc, char** argv) {
 int main(int argc, char* argv[]) {
   // Answered before Qt starts: no display needed, no window opened.
   if (Asks_For_Help(argc, argv)) {
-    std::cout << kUsage << busflash::kArgumentsHelp
+    std::cout << kUsage << busflash::Arguments_Help()
               << "\nWithout a display, busflash-cli runs the same automatic update.\n";
     return 0;
   }
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
   busflash::ui::Window_Services services;
   services.messages = &messages;
   // The configurator's workspace, found the same way it finds it.
-  services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / "MASTER";
+  services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / common::updater::kMasterFolder;
 
   busflash::ui::TFMain window(std::move(arguments), std::move(services));
   window.show();

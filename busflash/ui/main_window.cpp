@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kTitle = "SW52830 CAN Update";
 constexpr const char* kVersion = "Ver. 1.002";
 constexpr int kTimerStartDelayMs = 300;
-constexpr int kProgressPeriodMs = 500;
 
 constexpr const char* kDefaultProjectBitRate = "250000";
 constexpr const char* kSearchingText = "Searching...";
@@ -72,7 +71,8 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       arguments_(std::move(arguments)),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      session_(Session_Setup{services_.factories, nullptr, services_.timing, 0}) {
   setObjectName(QStringLiteral("TFMain"));
   setWindowTitle(QString::fromLatin1(kTitle));
   common::ui::Use_Verdana_8(*this);
@@ -80,10 +80,7 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
   T_Avvio_Auto.setObjectName(QStringLiteral("T_Avvio_Auto"));
   T_Avvio_Auto.setInterval(kTimerStartDelayMs);
   T_Avvio_Auto.setSingleShot(true);
-  T_Auto.setObjectName(QStringLiteral("T_Auto"));
-  T_Auto.setInterval(kProgressPeriodMs);
   connect(&T_Avvio_Auto, &QTimer::timeout, this, &TFMain::T_Avvio_AutoTimer);
-  connect(&T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
 
   Build_Manual_Groups();
   Build_Auto_Panel();
@@ -93,10 +90,8 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
 TFMain::~TFMain() {
   Stop_Operation();
   jobs_.Join();
-  T_Auto.stop();
   sequence_.reset();
-  if (worker_) worker_->Stop();
-  worker_.reset();
+  session_.Close();
 }
 
 void TFMain::Build_Manual_Groups() {
@@ -295,8 +290,6 @@ void TFMain::Build_Auto_Panel() {
 }
 
 void TFMain::FormCreate() {
-  worker_.reset();
-  Port_Connected = false;
   line_ = Read_Command_Line(arguments_);
   Auto_Mode = line_.Auto_Mode;
   if (Auto_Mode) {
@@ -324,7 +317,7 @@ void TFMain::FormCreate() {
     } else {
       Set_Outer_Size(kManualWidth, kManualHeightWithProtection);
     }
-    Btn_Search_COMPortClick();
+    Fill_Port_List();
   }
   Update_Buttons();
 }
@@ -365,90 +358,85 @@ bool TFMain::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void TFMain::Btn_Search_COMPortClick() {
+void TFMain::Btn_Search_COMPortClick() { Fill_Port_List(); }
+
+void TFMain::Fill_Port_List() {
   common::ui::Fill_Port_Field(*CB_COMPort_List_,
                               services_.list_ports ? services_.list_ports() : common::serial::Port_Choices());
 }
 
 void TFMain::Btn_ConnectClick() {
   if (Busy()) return;
-  Protection_Ok = false;
   // A second Connect replaces the connection: one worker per port, and the
   // released one is never touched again.
-  if (worker_) Release_Worker();
-  common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(
-      common::ui::Chosen_Port(*CB_COMPort_List_), services_.factories, Channel_Setup{nullptr, services_.timing.link});
-  if (!channel) {
-    LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-    LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(channel.error().message)));
-    return;
-  }
-  worker_ = std::make_unique<TUSB_CAN>(std::move(*channel));
-  worker_->Start();
-  TUSB_CAN* worker = worker_.get();
-  // The open's own outcome, not a guess after a fixed time.
-  Run_Job([worker] { worker->Wait_Port_Opened(kWaitForever); },
-          [this] {
-            if (worker_ && worker_->Port_Open()) {
+  const std::string port = common::ui::Chosen_Port(*CB_COMPort_List_);
+  auto opened = std::make_shared<common::Status>();
+  Run_Job([this, port, opened] { *opened = session_.Connect(port); },
+          [this, opened] {
+            if (*opened) {
               LStatusCOMPort_->setText(QStringLiteral("COM Port Connected"));
               LStatusCOMPort_->setToolTip({});
-              Port_Connected = true;
             } else {
               LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-              if (worker_) LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(worker_->Open_Error().message)));
+              LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(opened->error().message)));
             }
           });
 }
 
 void TFMain::Btn_DisconnectClick() {
   if (Busy()) {
-    // Stops the running operation; the worker goes once it has ended.
+    // Stops the running operation; the connection goes once it has ended.
     disconnect_pending_ = true;
     Stop_Operation();
     return;
   }
-  Release_Worker();
+  Disconnect();
 }
 
-void TFMain::Release_Worker() {
-  T_Auto.stop();
-  if (worker_) worker_->Stop();
-  worker_.reset();
+void TFMain::Disconnect() {
+  session_.Close();
   LStatusCOMPort_->setText(QStringLiteral("Disconnect"));
   LStatusCOMPort_->setToolTip({});
-  Port_Connected = false;
-  Protection_Ok = false;
 }
 
 void TFMain::BtnSearchDeviceClick() {
   if (Busy()) return;
-  if (!worker_) {
-    // Without a worker there is no port to search on.
+  if (!session_.Has_Port()) {
+    // Without a connection there is no port to search on.
     services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
     return;
   }
   Label7_->setText(QString::fromLatin1(kSearchingText));
   const std::int32_t index = CB_CAN_Search_->currentIndex();
-  TUSB_CAN* worker = worker_.get();
-  auto found = std::make_shared<std::optional<common::Result<std::int32_t>>>();
+  auto found = std::make_shared<Find_Result>();
+  auto protection = std::make_shared<Protection_Reading>();
   // A search may take minutes: the label says which bit rate is tried.
   const Search_Observer observer = [this](const Search_Event& event) {
     Post([this, event] { Show_Search(event, Label7_); });
   };
-  Run_Job([worker, index, found, observer] { found->emplace(worker->Enter_Boot(index, observer)); },
-          [this, found] {
-            const common::Result<std::int32_t>& r = **found;
-            if (!r) {
-              services_.messages->Error(this, To_Q(r.error().message));
-              return;
-            }
-            if (*r < 1) {
-              Label7_->setText(QStringLiteral("Error! Device Not Found"));
-              return;
-            }
-            Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(*r)) + QLatin1Char(')'));
-            if (Hide_Protection > 0) LbButton3Click();
-          });
+  Run_Job(
+      [this, index, found, protection, observer] {
+        *found = session_.Find(index, observer);
+        // With the PROTECTION group hidden, the search reads the word itself.
+        if (found->outcome == Find_Result::Outcome::kFound && Hide_Protection > 0) {
+          *protection = session_.Read_Protection();
+        }
+      },
+      [this, found, protection] {
+        switch (found->outcome) {
+          case Find_Result::Outcome::kPortError:
+          case Find_Result::Outcome::kStopped:
+            services_.messages->Error(this, To_Q(found->message));
+            return;
+          case Find_Result::Outcome::kNotFound:
+            Label7_->setText(QStringLiteral("Error! Device Not Found"));
+            return;
+          case Find_Result::Outcome::kFound:
+            break;
+        }
+        Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(found->index)) + QLatin1Char(')'));
+        Apply_Protection(*protection);
+      });
 }
 
 void TFMain::Apply_Protection(const Protection_Reading& reading) {
@@ -456,7 +444,6 @@ void TFMain::Apply_Protection(const Protection_Reading& reading) {
   const std::optional<std::string> text = Protection_Text(reading);
   if (!text) return;
   Label8_->setText(To_Q(*text));
-  Protection_Ok = reading.verdict == Protection_Reading::Verdict::kAccepted;
 }
 
 void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
@@ -466,14 +453,14 @@ void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
 }
 
 bool TFMain::Connected() {
-  if (Port_Connected && worker_) return true;
+  if (session_.Is_Open() && session_.In_Boot_Loader()) return true;
   services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
   return false;
 }
 
 bool TFMain::Connected_And_Protected() {
   if (!Connected()) return false;
-  if (Protection_Ok) return true;
+  if (session_.Protection_Accepted()) return true;
   services_.messages->Error(this, QString::fromLatin1(kProtectionText));
   return false;
 }
@@ -481,32 +468,27 @@ bool TFMain::Connected_And_Protected() {
 void TFMain::LbButton3Click() {
   if (Busy()) return;
   if (!Connected()) return;
-  TUSB_CAN* worker = worker_.get();
   auto reading = std::make_shared<Protection_Reading>();
-  Run_Job([worker, reading] { *reading = Read_Protection(*worker); },
-          [this, reading] { Apply_Protection(*reading); });
+  Run_Job([this, reading] { *reading = session_.Read_Protection(); }, [this, reading] { Apply_Protection(*reading); });
 }
 
 void TFMain::LbButton4Click() {
   if (Busy()) return;
   if (!Connected()) return;
   // A text that is no integer sends nothing and shows nothing.
-  const std::string typed = From_Q(E_Protection_->text());
-  if (!Encode_Protection_Word(typed)) return;
-  TUSB_CAN* worker = worker_.get();
-  Run_Job([worker, typed] { (void)Write_Protection(*worker, typed); }, {});
+  const std::optional<std::uint32_t> word = Typed_Protection_Word(From_Q(E_Protection_->text()));
+  if (!word) return;
+  Run_Job([this, word = *word] { (void)session_.Write_Protection_Word(word); }, {});
 }
 
 void TFMain::LbButton1Click() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
   Label9_->clear();
-  const std::string can0 = From_Q(CB_BR_C0_->currentText());
-  const std::string can1 = From_Q(CB_BR_C1_->currentText());
-  const std::string board = From_Q(E_ID_Board_->text());
-  if (!Pack_Project_Header(can0, can1, board)) return;
-  TUSB_CAN* worker = worker_.get();
-  Run_Job([worker, can0, can1, board] { (void)Write_Project_Header(*worker, can0, can1, board); }, {});
+  const std::optional<Project_Header> header = Typed_Project_Header(
+      From_Q(CB_BR_C0_->currentText()), From_Q(CB_BR_C1_->currentText()), From_Q(E_ID_Board_->text()));
+  if (!header) return;
+  Run_Job([this, header = *header] { (void)session_.Write_Project_Header(header); }, {});
 }
 
 void TFMain::LbButton2Click() {
@@ -514,33 +496,26 @@ void TFMain::LbButton2Click() {
   Label9_->clear();
   if (!Connected_And_Protected()) return;
   Label9_->setText(To_Q(kReadingProjectText));
-  TUSB_CAN* worker = worker_.get();
-  auto reading = std::make_shared<Header_Reading>();
-  Run_Job([worker, reading] { *reading = Read_Project_Header(*worker); },
-          [this, reading] {
-            if (reading->read) {
+  auto read = std::make_shared<Header_Result>();
+  Run_Job([this, read] { *read = session_.Read_Project_Header(); },
+          [this, read] {
+            if (read->result.Done()) {
               // A bit rate outside the lists leaves its list as it was.
-              const struct {
-                QComboBox* list;
-                bool listed;
-                std::uint32_t rate;
-              } rates[] = {{CB_BR_C0_, reading->can0_listed, reading->header.can0_bit_rate},
-                           {CB_BR_C1_, reading->can1_listed, reading->header.can1_bit_rate}};
-              for (const auto& rate : rates) {
-                if (rate.listed) rate.list->setCurrentIndex(rate.list->findText(QString::number(rate.rate)));
+              for (const auto& [list, rate] : {std::pair{CB_BR_C0_, read->header.can0_bit_rate},
+                                               std::pair{CB_BR_C1_, read->header.can1_bit_rate}}) {
+                if (Listed_Bit_Rate(rate)) list->setCurrentIndex(list->findText(QString::number(rate)));
               }
-              E_ID_Board_->setText(To_Q(Board_Text(reading->header.board)));
+              E_ID_Board_->setText(To_Q(Board_Text(read->header.board)));
             }
-            Label9_->setText(To_Q(Header_Status_Text(*reading)));
+            Label9_->setText(To_Q(Header_Status_Text(*read)));
           });
 }
 
 void TFMain::CreateBinClick() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
-  TUSB_CAN* worker = worker_.get();
   auto sent = std::make_shared<common::Status>();
-  Run_Job([worker, sent] { *sent = worker->Go_To_Application(); },
+  Run_Job([this, sent] { *sent = session_.Go_To_Application(); },
           [this, sent] {
             if (!*sent) services_.messages->Error(this, To_Q(sent->error().message));
           });
@@ -548,10 +523,7 @@ void TFMain::CreateBinClick() {
 
 void TFMain::Show_Firmware_Status(const QString& text, bool start_progress) {
   Label11_->setText(text);
-  if (start_progress) {
-    GPB_->setValue(0);
-    T_Auto.start();
-  }
+  if (start_progress) GPB_->setValue(0);
 }
 
 void TFMain::LbButton5Click() {
@@ -561,26 +533,15 @@ void TFMain::LbButton5Click() {
 
   const std::filesystem::path firmware = services_.master_folder / common::updater::kManualFirmwareName;
   const bool read_back = CB_Read_->isChecked();
-  const Auto_Timing::Duration information_pause = services_.timing.information_pause;
-  TUSB_CAN* worker = worker_.get();
   Firmware_Watch watch;
-  watch.step = [this](Firmware_Step step) {
+  watch.step = [this](Area_Update::Step step) {
     Post([this, step] { Show_Firmware_Status(To_Q(Firmware_Step_Text(step)), true); });
   };
-  auto outcome = std::make_shared<Firmware_Outcome>(Firmware_Outcome::kWriteError);
-  Run_Job([=] { *outcome = Write_Firmware(*worker, firmware, read_back, information_pause, watch); },
-          [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Outcome_Text(*outcome)), false); });
-}
-
-void TFMain::T_AutoTimer() {
-  if (!worker_) {
-    T_Auto.stop();
-    return;
-  }
-  const Worker_Progress progress = worker_->Progress();
-  const int position = Progress_Position(progress.address, progress.start_address, progress.end_address);
-  (Auto_Mode ? ProgressBar1_ : GPB_)->setValue(position);
-  if (progress.state == Worker_State::Idle) T_Auto.stop();
+  watch.progress = [this](int position) { Post([this, position] { GPB_->setValue(position); }); };
+  auto outcome = std::make_shared<Firmware_Result>();
+  Run_Job(
+      [this, outcome, firmware, read_back, watch] { *outcome = Write_Firmware(session_, firmware, read_back, watch); },
+      [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Outcome_Text(outcome->outcome)), false); });
 }
 
 void TFMain::T_Avvio_AutoTimer() {
@@ -592,7 +553,7 @@ void TFMain::Run_Auto_Sequence() {
   // Once per window, whatever starts it.
   if (sequence_started_ || Busy()) return;
   sequence_started_ = true;
-  Auto_Setup setup;
+  Session_Setup setup;
   setup.factories = services_.factories;
   setup.timing = services_.timing;
   // As the manual tool: a failing block is tried again until it goes
@@ -627,9 +588,12 @@ void TFMain::Run_Auto_Sequence() {
           [this, result] {
             sequence_result_ = *result;
             const Auto_Result& r = **result;
-            if (r.outcome != Auto_Outcome::kStopped && !r.message.empty()) {
-              services_.messages->Error(this, To_Q(r.message));
-            }
+            // A missing file, a differing read-back and a refused protection
+            // word are what the rows say; the rest needs its words.
+            const bool rows_say_it = r.outcome == Auto_Outcome::kStopped || r.outcome == Auto_Outcome::kFileMissing ||
+                                     r.outcome == Auto_Outcome::kReadBackMismatch ||
+                                     r.outcome == Auto_Outcome::kProtectionRejected;
+            if (!rows_say_it && !r.message.empty()) services_.messages->Error(this, To_Q(r.message));
           });
 }
 
@@ -662,7 +626,7 @@ void TFMain::Run_Job(std::function<void()> work, std::function<void()> done) {
 void TFMain::Job_Ended() {
   if (disconnect_pending_) {
     disconnect_pending_ = false;
-    if (!Busy()) Release_Worker();
+    if (!Busy()) Disconnect();
   }
   Update_Buttons();
   emit Operation_Finished();
@@ -684,7 +648,7 @@ void TFMain::Stop_Operation() {
   if (!Busy()) return;
   stopping_ = true;
   if (sequence_) sequence_->Abort();
-  if (worker_) worker_->Abort();
+  session_.Abort();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -700,10 +664,9 @@ void TFMain::closeEvent(QCloseEvent* event) {
     return;
   }
   T_Avvio_Auto.stop();
-  T_Auto.stop();
   // The port is closed with the window.
   sequence_.reset();
-  if (worker_) Release_Worker();
+  Disconnect();
   event->accept();
 }
 

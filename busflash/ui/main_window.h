@@ -4,9 +4,12 @@
 // with the configurator's eight arguments it shows the automatic sequence's
 // status panel and runs that sequence once.
 //
-// Everything that talks to the adapter runs on a thread of its own (see
-// Job_Runner); the buttons that would start another operation are disabled
-// meanwhile, and Disconnect or closing the window stops what runs.
+// The window reaches the converter only through a Converter_Session (the
+// manual tool's own, or the automatic sequence's). Everything that talks to
+// the adapter runs on a thread of its own (see Job_Runner), which is also
+// the one way the window waits for work; the buttons that would start
+// another operation are disabled meanwhile, and Disconnect or closing the
+// window stops what runs.
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -18,10 +21,10 @@
 
 #include "busflash/auto/auto_sequence.h"
 #include "busflash/auto/command_line.h"
+#include "busflash/auto/converter_session.h"
 #include "busflash/auto/manual_operations.h"
 #include "busflash/auto/port_argument.h"
 #include "busflash/auto/status_rows.h"
-#include "busflash/boot/usb_can.h"
 #include "busflash/ui/job_runner.h"
 #include "common/serial/port_list.h"
 #include "common/ui/message_service.h"
@@ -64,7 +67,7 @@ struct Window_Services {
   // file and leaves its read-back copy.
   std::filesystem::path master_folder;
   // Pauses of the link and the sequence; tests scale them down.
-  Auto_Timing timing;
+  Session_Timing timing;
   // Empty: the system's ports.
   Channel_Factories factories;
 };
@@ -90,7 +93,6 @@ class TFMain : public QWidget {
   void LbButton3Click();
   void LbButton4Click();
   void LbButton5Click();
-  void T_AutoTimer();
   void T_Avvio_AutoTimer();
 
   void Run_Auto_Sequence();
@@ -105,15 +107,14 @@ class TFMain : public QWidget {
   bool Connected_And_Protected();
   // The automatic sequence has run to its end; its result.
   const std::optional<Auto_Result>& Sequence_Result() const { return sequence_result_; }
-  // The worker of the manual mode; empty until Connect.
-  const TUSB_CAN* Worker() const { return worker_.get(); }
+  // The manual tool's connection, as its session has it; read while no
+  // operation runs.
+  bool Port_Connected() const { return session_.Is_Open(); }
+  bool Protection_Ok() const { return session_.Protection_Accepted(); }
 
-  bool Port_Connected = false;
-  bool Protection_Ok = false;
   bool Auto_Mode = false;
 
   QTimer T_Avvio_Auto;
-  QTimer T_Auto;
 
  signals:
   // After every operation with the converter, and after the sequence.
@@ -137,7 +138,8 @@ class TFMain : public QWidget {
   void Job_Ended();
   void Update_Buttons();
   void Stop_Operation();
-  void Release_Worker();
+  void Disconnect();
+  void Fill_Port_List();
   void Apply_Protection(const Protection_Reading& reading);
   void Show_Firmware_Status(const QString& text, bool start_progress);
   // Where a search stands, on the window's thread.
@@ -147,7 +149,9 @@ class TFMain : public QWidget {
   Window_Services services_;
   Command_Line line_;
   Job_Runner jobs_;
-  std::unique_ptr<TUSB_CAN> worker_;
+  // The manual tool's connection; used by one operation at a time, on the
+  // operation's thread.
+  Converter_Session session_;
   std::unique_ptr<Auto_Sequence> sequence_;
   std::optional<Auto_Result> sequence_result_;
   bool stopping_ = false;

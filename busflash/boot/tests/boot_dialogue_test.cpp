@@ -1,7 +1,7 @@
 // The boot-loader dialogue over a channel: request messages as frames on the
-// exact wire, reply decoding, and the boot entry with its search, over the
-// USB-CAN adapter and over slcan, against converter-sim's converter
-// in-process on a virtual clock.
+// exact wire, reply decoding, and the boot entry with its search over every
+// kind of interface, against converter-sim's converter in-process (on a
+// virtual clock for the serial kinds).
 #include "busflash/boot/boot_dialogue.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,7 @@
 #include "busflash/adapter/adapter_commands.h"
 #include "busflash/adapter/usb_can_channel.h"
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/slcan/slcan_channel.h"
-#include "busflash/testing/simulated_converter.h"
+#include "busflash/testing/simulated_interface.h"
 
 namespace busflash {
 namespace {
@@ -186,25 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Boot entry against the simulator's converter ------------------------
 
-enum class Interface { kUsbCan, kSlcan };
+using common::updater::Interface_Kind;
 
-std::string Name_Of(Interface kind) { return kind == Interface::kUsbCan ? "UsbCan" : "Slcan"; }
-
-class Boot_Entry : public ::testing::TestWithParam<Interface> {
+class Boot_Entry : public ::testing::TestWithParam<Interface_Kind> {
  protected:
   void Connect(std::uint32_t application_rate, bool present = true) {
     sim::Sim_Settings settings;
-    settings.protocol = GetParam() == Interface::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
     settings.converter.application_rate = application_rate;
     settings.converter_present = present;
-    converter_ = std::make_unique<testing::Simulated_Converter>(settings);
-    const Channel_Setup setup{&converter_->Clock(), {}};
-    if (GetParam() == Interface::kSlcan) {
-      channel_ = std::make_unique<Slcan_Channel>("ttyACM0", 115200, converter_->Ports(), setup);
-    } else {
-      channel_ = std::make_unique<Usb_Can_Channel>("ttyUSB0", converter_->Ports(), setup);
-    }
-    ASSERT_TRUE(channel_->Open().ok());
+    converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings);
+    channel_ = converter_->Open_Channel();
+    ASSERT_NE(channel_, nullptr);
     dialogue_ = std::make_unique<Boot_Dialogue>(*channel_);
   }
 
@@ -214,7 +205,13 @@ class Boot_Entry : public ::testing::TestWithParam<Interface> {
     return events;
   }
 
-  std::unique_ptr<testing::Simulated_Converter> converter_;
+  // Ends the channel before the converter behind it.
+  void TearDown() override {
+    dialogue_.reset();
+    channel_.reset();
+  }
+
+  std::unique_ptr<testing::Simulated_Interface> converter_;
   std::unique_ptr<Can_Channel> channel_;
   std::unique_ptr<Boot_Dialogue> dialogue_;
 };
@@ -227,8 +224,11 @@ TEST_P(Boot_Entry, AKnownRateMakesOneAttemptThatTheConverterAnswers) {
   EXPECT_EQ(*found, 8);
   EXPECT_TRUE(converter_->In_Boot_Loader());
   EXPECT_EQ(converter_->Counts().identify, 1u);
-  // Four frames, 1 s, 100 ms + 3 s, the identify message (30 ms).
-  EXPECT_GE(converter_->Clock().Now() - start, 40ms + 1000ms + 3100ms + 30ms);
+  // Four frames, the BOOT pause, the switch and the boot-loader's start, the
+  // identify message (two frames and the end frame).
+  const Link_Timing& timing = channel_->Timing();
+  EXPECT_GE(converter_->Clock().Now() - start, 4 * timing.line_pause + timing.boot_pause + timing.bit_rate_pause +
+                                                   timing.boot_loader_start + 3 * timing.line_pause);
   EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
 }
 
@@ -264,7 +264,7 @@ TEST_P(Boot_Entry, ASearchReportsEachRateAndFindsTheFirstThatAnswers) {
   }
   // slcan has no code for 62500: it is passed over, and the search counts
   // only the rates it tries.
-  if (GetParam() == Interface::kSlcan) {
+  if (GetParam() == Interface_Kind::kSlcan) {
     EXPECT_EQ(tried, (std::vector<std::uint32_t>{20000, 50000, 100000}));
     EXPECT_EQ(remaining, (std::vector<int>{7, 6, 5}));
   } else {
@@ -282,8 +282,8 @@ TEST_P(Boot_Entry, ASearchWithoutConverterTriesEveryRateItCanSet) {
   const auto count = [&events](Search_Event::Kind kind) {
     return std::count_if(events.begin(), events.end(), [kind](const Search_Event& e) { return e.kind == kind; });
   };
-  EXPECT_EQ(count(Search_Event::Kind::kTrying), GetParam() == Interface::kSlcan ? 8 : 9);
-  EXPECT_EQ(count(Search_Event::Kind::kSkipped), GetParam() == Interface::kSlcan ? 1 : 0);
+  EXPECT_EQ(count(Search_Event::Kind::kTrying), GetParam() == Interface_Kind::kSlcan ? 8 : 9);
+  EXPECT_EQ(count(Search_Event::Kind::kSkipped), GetParam() == Interface_Kind::kSlcan ? 1 : 0);
 }
 
 TEST_P(Boot_Entry, GoToApplicationSendsTheConverterBack) {
@@ -295,19 +295,18 @@ TEST_P(Boot_Entry, GoToApplicationSendsTheConverterBack) {
   EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
 }
 
-TEST_P(Boot_Entry, AChannelThatDidNotOpenFailsWithThePortsWriteError) {
-  sim::Sim_Settings settings;
-  converter_ = std::make_unique<testing::Simulated_Converter>(settings);
-  converter_->Refuse_Open(ENOENT);
-  channel_ = std::make_unique<Usb_Can_Channel>("ttyUSB0", converter_->Ports(), Channel_Setup{&converter_->Clock(), {}});
-  EXPECT_EQ(channel_->Open().error_number, ENOENT);
-  const common::Result<std::int32_t> found = Boot_Dialogue(*channel_).Enter_Boot(0);
+INSTANTIATE_TEST_SUITE_P(Interfaces, Boot_Entry, ::testing::ValuesIn(testing::All_Interface_Kinds()),
+                         [](const auto& info) { return testing::Test_Name(info.param); });
+
+TEST(Usb_Can_Boot_Entry, AChannelThatDidNotOpenFailsWithThePortsWriteError) {
+  testing::Simulated_Converter converter;
+  converter.Refuse_Open(ENOENT);
+  Usb_Can_Channel channel("ttyUSB0", converter.Ports(), Channel_Setup{&converter.Clock(), {}});
+  EXPECT_EQ(channel.Open().error_number, ENOENT);
+  const common::Result<std::int32_t> found = Boot_Dialogue(channel).Enter_Boot(0);
   ASSERT_FALSE(found.ok());
   EXPECT_EQ(found.error().message, "Write error (Error: 9) ");
 }
-
-INSTANTIATE_TEST_SUITE_P(Interfaces, Boot_Entry, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& info) { return Name_Of(info.param); });
 
 // The USB-CAN adapter's wire stays exactly as it always was.
 TEST(Usb_Can_Boot_Entry, SendsTheSetUpAndOneAttemptLineForLine) {

@@ -80,7 +80,7 @@ void Click(const TFMain& window, const char* button) { QTest::mouseClick(Child<Q
 void Connect_And_Find(const TFMain& window) {
   Click(window, "Btn_Connect");
   QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-  QVERIFY(window.Port_Connected);
+  QVERIFY(window.Port_Connected());
   Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
   Click(window, "BtnSearchDevice");
   QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
@@ -108,7 +108,7 @@ class Main_Window_Test : public QObject {
       return std::vector<common::serial::Port_Choice>{{terminal_, "pts  (converter-sim)"}, {"ttyS0", "ttyS0"}};
     };
     services.master_folder = master_;
-    services.timing = busflash::Auto_Timing{}.Scaled(kTimeScale);
+    services.timing = busflash::Session_Timing{}.Scaled(kTimeScale);
     return services;
   }
 
@@ -376,7 +376,7 @@ class Main_Window_Test : public QObject {
     QCOMPARE(messages_.errors, QStringList{busflash::ui::kNotConnectedText});
     QVERIFY(messages_.questions.isEmpty());
     QVERIFY(!window.Busy());
-    QVERIFY(window.Worker() == nullptr);
+    QVERIFY(!window.Port_Connected());
     if (button == "LbButton2") QCOMPARE(Text(window, "Label9"), QString());
   }
 
@@ -390,7 +390,7 @@ class Main_Window_Test : public QObject {
     Connect_And_Find(window);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
-    QVERIFY(!window.Protection_Ok);
+    QVERIFY(!window.Protection_Ok());
 
     messages_.answers = {true, true, true, true};
     for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
@@ -423,7 +423,7 @@ class Main_Window_Test : public QObject {
       Click(window, "Btn_Connect");
       QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
       QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("COM Port Connected"));
-      QVERIFY(window.Port_Connected);
+      QVERIFY(window.Port_Connected());
     }
 
     Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
@@ -441,7 +441,7 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
     QCOMPARE(Text(window, "Label8"), QStringLiteral("OK 00000048"));
-    QVERIFY(window.Protection_Ok);
+    QVERIFY(window.Protection_Ok());
     QVERIFY(Child<QPushButton>(window, "BtnSearchDevice")->isEnabled());
 
     // Project header: 250000, 33333 (not in the list), 85.
@@ -476,7 +476,6 @@ class Main_Window_Test : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "Label11"), QStringLiteral("Update Done"));
-    QTRY_VERIFY(!window.T_Auto.isActive());
     QCOMPARE(Child<QProgressBar>(window, "GPB")->value(), 100);
     QCOMPARE(Count_Read_Back_Files(root_), 0);
 
@@ -484,9 +483,8 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     Click(window, "Btn_Disconnect");
     QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Disconnect"));
-    QVERIFY(!window.Port_Connected);
-    QVERIFY(!window.Protection_Ok);
-    QVERIFY(window.Worker() == nullptr);
+    QVERIFY(!window.Port_Connected());
+    QVERIFY(!window.Protection_Ok());
     QVERIFY(messages_.errors.isEmpty());
 
     sim.Stop();
@@ -508,7 +506,7 @@ class Main_Window_Test : public QObject {
     window.show();
     Connect_And_Find(window);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(window.Protection_Ok);
+    QVERIFY(window.Protection_Ok());
     messages_.answers = {true};
     Click(window, "LbButton5");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
@@ -527,7 +525,7 @@ class Main_Window_Test : public QObject {
     Click(window, "Btn_Connect");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Error!!"));
-    QVERIFY(!window.Port_Connected);
+    QVERIFY(!window.Port_Connected());
     // The search on a port that did not open shows the port's error.
     Click(window, "BtnSearchDevice");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
@@ -586,7 +584,7 @@ class Main_Window_Test : public QObject {
     terminal_ = sim.Port();
     // Real pauses: a search attempt sleeps for seconds.
     busflash::ui::Window_Services services = Services();
-    services.timing = busflash::Auto_Timing{};
+    services.timing = busflash::Session_Timing{};
     const std::string baud_text = baud.toStdString();
     TFMain window(Arguments(baud_text.c_str(), "FW", "FR", "PW", "PR"), services);
     window.show();

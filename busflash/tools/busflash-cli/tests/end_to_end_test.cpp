@@ -140,6 +140,37 @@ class End_To_End_Test : public ::testing::Test {
     return {exit_code, Read_Text_File(Path("cli.out")), Read_Text_File(Path("cli.err"))};
   }
 
+  // One simulator, several busflash-cli runs against it in turn (the port
+  // argument goes in where an argument is "PORT"); each run's exit status
+  // and output, then what the simulator left.
+  struct Call {
+    std::optional<int> exit_code;
+    std::string out;
+    std::string errors;
+  };
+  std::vector<Call> Calls(const std::vector<std::string>& sim_options,
+                          const std::vector<std::vector<std::string>>& calls, Cli_Run& after) {
+    std::vector<std::string> options = {"--quiet", "--reply-delay", "1"};
+    options.insert(options.end(), sim_options.begin(), sim_options.end());
+    if (slcan_) options.insert(options.end(), {"--protocol", "slcan"});
+    testing::Simulator_Process sim(CONVERTER_SIM_PATH, folder_, options);
+    EXPECT_FALSE(sim.Port().empty()) << "the simulator printed no terminal";
+    std::vector<Call> results;
+    for (std::vector<std::string> arguments : calls) {
+      for (std::string& argument : arguments) {
+        if (argument == "PORT") argument = (slcan_ ? "slcan:" : "") + sim.Port();
+      }
+      arguments.insert(arguments.begin(), {"--time-scale", kTimeScale});
+      Child_Process cli(BUSFLASH_CLI_PATH, arguments, Path("cli.out"), Path("cli.err"));
+      const std::optional<int> exit_code = cli.Wait(60s);
+      results.push_back({exit_code, Read_Text_File(Path("cli.out")), Read_Text_File(Path("cli.err"))});
+    }
+    after.sim_exit_code = sim.Stop();
+    after.converter = sim.Report();
+    after.sim_log = sim.Log();
+    return results;
+  }
+
   std::vector<fs::path> Read_Back_Files() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
@@ -427,6 +458,177 @@ TEST_F(End_To_End_Test, Usage_Errors_And_Help) {
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
 }
+
+// --- Single operations ------------------------------------------------
+
+// What the simulated converter holds before the single operations look.
+class Single_Operation_Test : public End_To_End_Test, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    End_To_End_Test::SetUp();
+    slcan_ = GetParam();
+    held_firmware_ = Pattern(1000, 0x31);
+    held_project_ = Pattern(4096, 0x42);
+    Write(Path("held_firmware.bin"), held_firmware_);
+    Write(Path("held_project.bin"), held_project_);
+  }
+
+  std::vector<std::string> Held(std::vector<std::string> more = {}) const {
+    std::vector<std::string> options = {"--preset-firmware", Path("held_firmware.bin"), "--preset-project",
+                                        Path("held_project.bin")};
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  }
+
+  std::uint32_t Sum(const std::vector<std::uint8_t>& bytes) const {
+    std::uint32_t sum = 0;
+    for (const std::uint8_t b : bytes) sum += b;
+    return sum;
+  }
+
+  std::vector<std::uint8_t> File_Bytes(const std::string& file) const {
+    const std::string text = Read_Text_File(file);
+    return {text.begin(), text.end()};
+  }
+
+  std::vector<std::uint8_t> held_firmware_;
+  std::vector<std::uint8_t> held_project_;
+};
+
+TEST_P(Single_Operation_Test, Identify_Tells_What_The_Converter_Holds_And_Sends_It_Back) {
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls(Held(), {{"identify", "PORT", "8", "--json"}, {"identify", "PORT", "0"}}, after);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].exit_code, 0) << calls[0].errors;
+  // The header is the held image's first 16 bytes, least significant first.
+  auto le = [this](std::size_t at) {
+    return std::to_string(held_project_[at] | held_project_[at + 1] << 8 | held_project_[at + 2] << 16 |
+                          static_cast<std::uint32_t>(held_project_[at + 3]) << 24);
+  };
+  EXPECT_EQ(calls[0].out,
+            "{\"bit_rate\":250000,\"protection_word\":72,\"protection_accepted\":true,"
+            "\"project_header\":{\"can0_bit_rate\":" +
+                le(0) + ",\"can1_bit_rate\":" + le(4) + ",\"board\":" + le(8) +
+                "},\"firmware\":{\"start\":32768,\"end\":33768,"
+                "\"checksum\":" +
+                std::to_string(Sum(held_firmware_)) + "}}\n");
+  EXPECT_EQ(calls[1].exit_code, 0) << calls[1].errors;
+  EXPECT_NE(calls[1].out.find("bit rate: 250000 bit/s\nprotection word: 0x00000048 (accepted)\n"), std::string::npos)
+      << calls[1].out;
+  EXPECT_NE(calls[1].out.find("firmware: start 0x00008000, end 0x000083E8, checksum " + Hex8(Sum(held_firmware_))),
+            std::string::npos)
+      << calls[1].out;
+  // The search said what it tried.
+  EXPECT_NE(calls[1].errors.find("trying 250000 bit/s"), std::string::npos) << calls[1].errors;
+  EXPECT_EQ(after.converter["boot_entries"], "2");
+  EXPECT_EQ(after.converter["go_to_application"], "2");
+  EXPECT_EQ(after.converter["state"], "application");
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+TEST_P(Single_Operation_Test, Reads_The_Project_And_The_Firmware_Into_Files) {
+  const std::string project = Path("backup.bin");
+  Write(project, {'o', 'l', 'd'});
+  Cli_Run after;
+  const std::vector<Call> calls = Calls(
+      Held(), {{"read-project", "PORT", "8", project}, {"read-firmware", "PORT", "8", Path("firmware.bin")}}, after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  EXPECT_EQ(File_Bytes(project), held_project_);
+  EXPECT_EQ(File_Bytes(Path("firmware.bin")), held_firmware_);
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.converter["state"], "application");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+TEST_P(Single_Operation_Test, Boot_Leaves_The_Converter_In_Its_Boot_Loader_And_Go_To_Application_Ends_That) {
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls(Held(), {{"boot", "PORT", "8"}, {"go-to-application", "PORT", "0"}, {"boot", "PORT", "8"}}, after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  // Nothing but the boot entry, the identify, and the one go-to-application.
+  EXPECT_EQ(after.converter["read_requests"], "0");
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.converter["go_to_application"], "1");
+  EXPECT_EQ(after.converter["state"], "boot-loader");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+struct Refusal_Case {
+  const char* name;
+  std::vector<std::string> sim_options;
+  std::vector<std::string> call;
+  int exit_code;
+  const char* says;
+  // identify prints what it read of the converter.
+  const char* out;
+};
+
+TEST_P(Single_Operation_Test, Refusals_Give_Their_Exit_Class_And_Write_Nothing) {
+  const Refusal_Case cases[] = {
+      {"protected read-project",
+       {"--protection", "0x1234"},
+       {"read-project", "PORT", "8", "FILE"},
+       5,
+       "protection word was not accepted",
+       ""},
+      {"protected read-firmware",
+       {"--protection", "0x1234"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       5,
+       "protection word was not accepted",
+       ""},
+      {"protected identify",
+       {"--protection", "0x1234"},
+       {"identify", "PORT", "8", "--json"},
+       5,
+       "protection word was not accepted",
+       "{\"bit_rate\":250000,\"protection_word\":4660,\"protection_accepted\":false,\"project_header\":null,"
+       "\"firmware\":null}\n"},
+      {"absent", {"--absent"}, {"read-project", "PORT", "8", "FILE"}, 4, "no converter answered", ""},
+      {"information before the area",
+       {"--preset-firmware-info", "0x7000:0x8000:0"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       7,
+       "start 0x00007000, end 0x00008000",
+       ""},
+      {"information beyond the area",
+       {"--preset-firmware-info", "0x8000:0x70000:0"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       7,
+       "end 0x00070000",
+       ""},
+      {"a folder that does not exist", {}, {"read-project", "PORT", "8", "NOFOLDER"}, 6, "does not exist", ""},
+      {"an index out of range", {}, {"identify", "PORT", "12"}, 2, "INDEX must be", ""},
+  };
+  for (const Refusal_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("target.bin");
+    Write(file, {'o', 'l', 'd'});
+    std::vector<std::string> call = c.call;
+    for (std::string& argument : call) {
+      if (argument == "FILE") argument = file;
+      if (argument == "NOFOLDER") argument = Path("no/such/folder.bin");
+    }
+    std::vector<std::string> options = Held(c.sim_options);
+    Cli_Run after;
+    const std::vector<Call> calls = Calls(options, {call}, after);
+    EXPECT_EQ(calls[0].exit_code, c.exit_code) << calls[0].errors;
+    EXPECT_NE(calls[0].errors.find(c.says), std::string::npos) << calls[0].errors;
+    EXPECT_EQ(calls[0].out, c.out);
+    EXPECT_EQ(Read_Text_File(file), "old");
+    EXPECT_FALSE(fs::exists(Path("no")));
+    EXPECT_EQ(after.converter["write_requests"], "0");
+    EXPECT_EQ(after.converter["state"], "application");
+    EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, Single_Operation_Test, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "slcan" : "USB_CAN_adapter");
+                         });
 
 }  // namespace
 }  // namespace busflash::end_to_end

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using busflash::sim::Parse_Sim_Options;
@@ -42,12 +45,25 @@ TEST(Sim_Options, ProtectionWordCoversAllThirtyTwoBits) {
 
 TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--drop-reply", "write"},        {"--drop-reply", "erase:1"},     {"--drop-reply", "read:0"},
-      {"--corrupt-reply", "read:x"},    {"--can-rate", "0"},              {"--can-rate", "fast"},
-      {"--protection", "0x100000000"},  {"--readback-flip", "0x7FFF"},    {"--readback-flip", "0x80000"},
-      {"--hangup-after", "0"},          {"--dump-area", "boot", "x.bin"}, {"--dump-area", "firmware"},
-      {"--reply-delay", "-1"},          {"--memory-out"},                 {"--strict=1"},
+      {"--drop-reply", "write"},
+      {"--drop-reply", "erase:1"},
+      {"--drop-reply", "read:0"},
+      {"--corrupt-reply", "read:x"},
+      {"--can-rate", "0"},
+      {"--can-rate", "fast"},
+      {"--protection", "0x100000000"},
+      {"--readback-flip", "0x7FFF"},
+      {"--readback-flip", "0x80000"},
+      {"--hangup-after", "0"},
+      {"--dump-area", "boot", "x.bin"},
+      {"--dump-area", "firmware"},
+      {"--reply-delay", "-1"},
+      {"--memory-out"},
+      {"--strict=1"},
       {"--frobnicate"},
+      {"--preset-firmware"},
+      {"--preset-firmware-info", "1:2"},
+      {"--preset-firmware-info", "1:2:x"},
   };
   for (const auto& arguments : bad) {
     const auto options = Parse_Sim_Options(arguments);
@@ -55,6 +71,24 @@ TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
     EXPECT_NE(options.error().message.find(arguments[0].substr(0, arguments[0].find('='))), std::string::npos)
         << options.error().message;
   }
+}
+
+TEST(Sim_Options, PresetsAreReadFromTheirFilesWithTheInformationGiven) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "sim_presets";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "firmware.bin", std::ios::binary) << "ABC";
+  auto options = Parse_Sim_Options(
+      {"--preset-firmware", (folder / "firmware.bin").string(), "--preset-firmware-info", "0x8000:0x9000:$10"});
+  ASSERT_TRUE(options.ok()) << options.error().message;
+  ASSERT_TRUE(busflash::sim::Load_Presets(*options).ok());
+  EXPECT_EQ(options->settings.converter.firmware, "ABC");
+  EXPECT_EQ(options->settings.converter.firmware_info, (std::array<std::uint32_t, 3>{0x8000, 0x9000, 0x10}));
+  auto missing = Parse_Sim_Options({"--preset-project", (folder / "none.bin").string()});
+  ASSERT_TRUE(missing.ok());
+  const common::Status loaded = busflash::sim::Load_Presets(*missing);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().message.find("none.bin"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
