@@ -16,6 +16,8 @@ class Usb_Can_Channel final : public Serial_Channel {
 
   common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kUsbCanAdapter; }
 
+  bool Adapter_Confirmed() const override { return false; }
+
   // Purges both queues, then writes the text and CR LF in one call; at most
   // 599 characters of text.
   [[nodiscard]] common::Status Send_Line(std::string_view text);

@@ -50,6 +50,10 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
       parsed.json = true;
       continue;
     }
+    if (argument == "--no-memory") {
+      parsed.no_memory = true;
+      continue;
+    }
     // "--name value" or "--name=value".
     std::string_view name = argument;
     std::optional<std::string_view> value;

@@ -68,6 +68,8 @@ struct Cli_Arguments {
   std::string file;
   // identify: one JSON object on stdout.
   bool json = false;
+  // Neither read nor keep the bit rate last found on the port.
+  bool no_memory = false;
   int max_tries = kDefaultMaxTries;
   double time_scale = 1.0;
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "busflash/boot/compare_files.h"
 #include "busflash/boot/protection.h"
 #include "busflash/channel/hex_text.h"
 #include "common/atomic_file.h"
+#include "common/updater_contract.h"
 
 namespace busflash {
 namespace {
@@ -52,6 +54,7 @@ common::Status Converter_Session::Prepare(std::string_view port_argument) {
       Channel_For(port_argument, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link});
   if (!channel) return channel.error();
   prepared_ = std::move(*channel);
+  port_argument_ = port_argument;
   return common::Status::Ok();
 }
 
@@ -123,7 +126,18 @@ Find_Result Converter_Session::Find(std::int32_t index, const Search_Observer& o
     result.message = "no port chosen";
     return result;
   }
-  const common::Result<std::int32_t> found = worker_->Enter_Boot(index, observer);
+  std::vector<Search_Hint> hints;
+  if (index == common::updater::kSearchIndex) {
+    const std::optional<std::uint32_t> remembered =
+        setup_.memory ? setup_.memory->Recall(port_argument_) : std::nullopt;
+    for (const auto& [rate, reason] : {std::pair{remembered, Search_Reason::kRemembered},
+                                       std::pair{setup_.configured_bit_rate, Search_Reason::kConfigured}}) {
+      const std::optional<std::int32_t> at = rate ? Search_Index_Of(*rate) : std::nullopt;
+      if (at) hints.push_back({*at, reason});
+    }
+  }
+  const common::Result<std::int32_t> found = worker_->Enter_Boot(index, observer, hints);
+  if (observer) observer({Search_Event::Kind::kEnded, found ? *found : -1, 0, 0, {}, Search_Reason::kInOrder});
   if (Stopping()) {
     result.outcome = Find_Result::Outcome::kStopped;
     result.message = "stopped";
@@ -134,12 +148,36 @@ Find_Result Converter_Session::Find(std::int32_t index, const Search_Observer& o
     result.message = found.error().message;
     return result;
   }
-  if (*found <= 0) return result;
+  if (*found <= 0) {
+    result.message = Not_Found_Text(index);
+    return result;
+  }
   found_ = *found;
   result.outcome = Find_Result::Outcome::kFound;
   result.index = *found;
   result.bit_rate = Bit_Rate_Of_Index(*found);
+  if (setup_.memory) {
+    // Only a search goes faster for it; the update goes on without.
+    if (common::Status kept = setup_.memory->Remember(port_argument_, result.bit_rate);
+        !kept && setup_.factories.warn) {
+      setup_.factories.warn("the bit rate found is not remembered: " + kept.error().message);
+    }
+  }
   return result;
+}
+
+std::string Converter_Session::Not_Found_Text(std::int32_t index) const {
+  std::string text = index == common::updater::kSearchIndex
+                         ? "no converter answered at any bit rate"
+                         : "no converter answered at " + std::to_string(Bit_Rate_Of_Index(index)) + " bit/s";
+  const Can_Channel& channel = worker_->Channel();
+  const std::string converter = "the converter is off, not on the bus, or at another bit rate";
+  // An adapter that answers none of its commands may be what is silent.
+  if (!channel.Adapter_Confirmed()) {
+    return text + ": either nothing answers on " + channel.Device() + " (a wrong port, or no " +
+           std::string(channel.Kind_Name()) + " on it), or " + converter;
+  }
+  return text + ": " + converter;
 }
 
 Protection_Reading Converter_Session::Read_Protection() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/port_argument.h"
 #include "busflash/boot/boot_dialogue.h"
 #include "busflash/boot/boot_protocol.h"
@@ -54,6 +55,11 @@ struct Session_Setup {
   Session_Timing timing;
   // Tries of one block before a transfer gives up; 0 tries without limit.
   int max_tries = 0;
+  // Where the bit rate found on a port is kept; a search tries it first.
+  // Null: nothing is read or kept.
+  std::shared_ptr<const Bit_Rate_Memory> memory;
+  // The configuration's CAN bit rate: a search tries it next.
+  std::optional<std::uint32_t> configured_bit_rate;
 };
 
 // The progress bar's position: the share of the operation's address range
@@ -72,6 +78,8 @@ struct Find_Result {
   // kFound: the index it answered at, and that index's bit rate.
   std::int32_t index = -1;
   std::uint32_t bit_rate = 0;
+  // kNotFound: what may keep the converter from answering; kPortError: the
+  // port's error.
   std::string message;
 };
 
@@ -184,7 +192,10 @@ class Converter_Session {
   bool Protection_Accepted() const { return found_ && protection_.verdict == Protection_Reading::Verdict::kAccepted; }
 
   // Brings the converter into its boot-loader at the bit rate of `index`,
-  // or searches when it is 0. A new find forgets the protection reading.
+  // or searches when it is 0: first at the rate remembered for the port,
+  // then at the configuration's, then in the usual order. The rate found is
+  // remembered. A new find forgets the protection reading. The observer
+  // hears the search's end too.
   Find_Result Find(std::int32_t index, const Search_Observer& observer = {});
   // Reads the protection word and judges it; a word that was not read
   // leaves the last reading as it was.
@@ -229,6 +240,8 @@ class Converter_Session {
   static constexpr std::uint32_t kProjectImageSize = 4096;
 
  private:
+  // What may keep the converter from answering at the rate of `index`.
+  std::string Not_Found_Text(std::int32_t index) const;
   // Why an area operation may not run; nothing when it may.
   std::optional<Memory_Result> Not_Allowed() const;
   // Waits for the worker's operation, reporting its progress.
@@ -252,6 +265,7 @@ class Converter_Session {
 
   Session_Setup setup_;
   common::serial::Clock* clock_;
+  std::string port_argument_;
   std::unique_ptr<Can_Channel> prepared_;
   // Guards worker_ against Abort from another thread.
   mutable std::mutex worker_mutex_;

@@ -60,7 +60,7 @@ std::string Help_Entry(std::string_view label, std::size_t indent, std::size_t l
   std::string out(indent, ' ');
   out += label;
   std::size_t line_length = out.size();
-  if (line_length >= column) {
+  if (!label.empty() && line_length >= column) {
     // A label longer than its column gets a line of its own.
     out += '\n';
     line_length = 0;

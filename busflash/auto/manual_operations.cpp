@@ -16,6 +16,11 @@ std::optional<std::uint32_t> Typed_Integer(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
+// `text`, and after it why, when there is a why.
+std::string With_Cause(std::string text, const std::string& cause) {
+  return cause.empty() ? text : text + ": " + cause;
+}
+
 }  // namespace
 
 std::optional<std::string> Protection_Text(const Protection_Reading& reading) {
@@ -28,6 +33,18 @@ std::optional<std::string> Protection_Text(const Protection_Reading& reading) {
       break;
   }
   return std::nullopt;
+}
+
+std::string Protection_Verdict_Text(const Protection_Reading& reading) {
+  switch (reading.verdict) {
+    case Protection_Reading::Verdict::kAccepted:
+      return Hex_Word(reading.word) + " (accepted)";
+    case Protection_Reading::Verdict::kRejected:
+      return Hex_Word(reading.word) + " (not accepted)";
+    case Protection_Reading::Verdict::kNotRead:
+      break;
+  }
+  return "not read";
 }
 
 std::optional<std::uint32_t> Typed_Protection_Word(std::string_view text) { return Typed_Integer(text); }
@@ -48,11 +65,15 @@ bool Listed_Bit_Rate(std::uint32_t bit_rate) {
 }
 
 std::string Header_Status_Text(const Header_Result& read) {
-  if (!read.result.Done()) return "Error on Read Project data";
+  if (!read.result.Done()) return With_Cause("Error on Read Project data", read.result.message);
   std::string errors;
   if (!Listed_Bit_Rate(read.header.can0_bit_rate)) errors += "Error Baud CAN 0 ";
   if (!Listed_Bit_Rate(read.header.can1_bit_rate)) errors += "Error Baud CAN 1 ";
   return errors.empty() ? "Project readed correctly" : "Project error - " + errors;
+}
+
+std::string Header_Write_Text(const Memory_Result& written) {
+  return written.Done() ? "Project header written" : With_Cause("Error on Write Project header", written.message);
 }
 
 std::string Board_Text(std::uint32_t board) {
@@ -95,6 +116,10 @@ std::string_view Firmware_Outcome_Text(Firmware_Outcome outcome) {
       break;
   }
   return "Error after read";
+}
+
+std::string Firmware_Result_Text(const Firmware_Result& result) {
+  return With_Cause(std::string(Firmware_Outcome_Text(result.outcome)), result.message);
 }
 
 std::filesystem::path Manual_Read_Back_Name(const std::filesystem::path& firmware, const std::string& stamp) {

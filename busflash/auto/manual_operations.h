@@ -22,6 +22,10 @@ namespace busflash {
 // its text).
 std::optional<std::string> Protection_Text(const Protection_Reading& reading);
 
+// The word and whether it is accepted, as the search shows it at once:
+// "0x00000048 (accepted)", "0x00001234 (not accepted)", "not read".
+std::string Protection_Verdict_Text(const Protection_Reading& reading);
+
 // The typed word; nothing when the text is no integer (decimal, or
 // hexadecimal after "$", "0x" or "x").
 std::optional<std::uint32_t> Typed_Protection_Word(std::string_view text);
@@ -36,8 +40,10 @@ std::optional<Project_Header> Typed_Project_Header(std::string_view can0_bit_rat
 bool Listed_Bit_Rate(std::uint32_t bit_rate);
 
 // "Project readed correctly", "Project error - Error Baud CAN 1 ", or
-// "Error on Read Project data".
+// "Error on Read Project data" and why.
 std::string Header_Status_Text(const Header_Result& read);
+// "Project header written", or "Error on Write Project header" and why.
+std::string Header_Write_Text(const Memory_Result& written);
 // The board identifier as the window shows it: "0x" and at least two
 // upper-case digits.
 std::string Board_Text(std::uint32_t board);
@@ -73,6 +79,8 @@ std::string_view Firmware_Step_Text(Area_Update::Step step);
 // "Update Done", "Error in Write Firmware", "Error in Read Firmware", "Error
 // after read".
 std::string_view Firmware_Outcome_Text(Firmware_Outcome outcome);
+// The outcome's text and, for an error, why.
+std::string Firmware_Result_Text(const Firmware_Result& result);
 
 // The manual read-back copy: the firmware file's name without its
 // extension, the time stamp and ".b79", beside the firmware file.

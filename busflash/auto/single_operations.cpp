@@ -114,7 +114,7 @@ Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action
 std::string Identity_Text(const Identity& identity) {
   const bool accepted = identity.protection.verdict == Protection_Reading::Verdict::kAccepted;
   std::string text = "bit rate: " + std::to_string(identity.bit_rate) + " bit/s\n";
-  text += "protection word: " + Hex_Word(identity.protection.word) + (accepted ? " (accepted)\n" : " (not accepted)\n");
+  text += "protection word: " + Protection_Verdict_Text(identity.protection) + "\n";
   const std::string not_read = accepted ? "not read\n" : "not read: the protection word is not accepted\n";
   text += "project header: ";
   if (const auto& header = identity.project_header) {

@@ -34,6 +34,13 @@ std::uint32_t Largest_File(Area area) {
 
 const char* Area_Name(Area area) { return area == Area::kFirmware ? "firmware" : "project"; }
 
+std::optional<std::int32_t> Search_Index_Of(std::uint32_t bit_rate) {
+  for (std::int32_t i = kFirstSearchIndex; i <= kLastSearchIndex; ++i) {
+    if (Bit_Rate_Of_Index(i) == bit_rate) return i;
+  }
+  return std::nullopt;
+}
+
 std::string Read_Request(std::uint32_t header, std::uint32_t address, std::uint32_t count) {
   return Hex_Text(header, 2) + Hex_Text(address, 6) + Hex_Text(kReadCommand, 2) + Hex_Text(count, 4);
 }

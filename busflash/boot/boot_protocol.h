@@ -2,6 +2,7 @@
 // The converter boot-loader's protocol: identifiers, memory map, request
 // messages and how message text travels in CAN frames.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ std::uint32_t Bit_Rate_Of_Index(std::int32_t index);
 // First and last index that a search tries.
 inline constexpr std::int32_t kFirstSearchIndex = 3;
 inline constexpr std::int32_t kLastSearchIndex = 11;
+// The index a search tries `bit_rate` at; nothing for a rate it never tries.
+std::optional<std::int32_t> Search_Index_Of(std::uint32_t bit_rate);
 
 // Request messages start with the header byte, always 0 ("00").
 // Header, the address in 6 digits, "03", the count in 4 digits.

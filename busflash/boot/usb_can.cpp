@@ -103,9 +103,10 @@ void TUSB_CAN::Wait_Opened_If_Started() {
   if (worker_.joinable()) Wait_Port_Opened(kWaitForever);
 }
 
-common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index, const Search_Observer& observer) {
+common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index, const Search_Observer& observer,
+                                                  std::span<const Search_Hint> hints) {
   Wait_Opened_If_Started();
-  return dialogue_.Enter_Boot(index, observer);
+  return dialogue_.Enter_Boot(index, observer, hints);
 }
 
 common::Status TUSB_CAN::Go_To_Application() {

@@ -121,7 +121,8 @@ class TUSB_CAN {
 
   // Boot-loader entry and go-to-application on the caller's thread (see
   // Boot_Dialogue); they wait for the channel to have opened first.
-  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {});
+  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {},
+                                                        std::span<const Search_Hint> hints = {});
   [[nodiscard]] common::Status Go_To_Application();
 
   // Writes `file` into the area; `size` gets the file's length.

@@ -46,6 +46,11 @@ class Can_Channel {
   std::string_view Kind_Name() const { return common::updater::Interface_Info(Kind()).name; }
   // The device or interface as it is opened ("/dev/ttyUSB0", "can0").
   const std::string& Device() const { return device_; }
+  // Whether a silent bus can still mean a silent adapter: true once the
+  // interface itself is known to be there (an slcan adapter answered its
+  // set-up, a SocketCAN interface exists); the USB-CAN adapter answers
+  // none of its commands.
+  virtual bool Adapter_Confirmed() const { return true; }
   // False for a bit rate this kind of interface cannot run.
   virtual bool Can_Set(std::uint32_t bit_rate) const;
   // Why Can_Set said no, naming the bit rate and the kind of interface.

@@ -23,10 +23,31 @@ void Slcan_Channel::Close_Device() {
 }
 
 common::Status Slcan_Channel::Start_Can(std::uint32_t bit_rate) {
+  const std::size_t lines = reader_.Lines();
   if (common::Status sent = Write_All(kSlcanEmpty); !sent) return sent;
   if (common::Status changed = Change_Bit_Rate(bit_rate); !changed) return changed;
+  if (common::Status answered = Wait_For_Answer(lines); !answered) return answered;
   Pause(Timing().line_pause);
   return common::Status::Ok();
+}
+
+common::Status Slcan_Channel::Wait_For_Answer(std::size_t lines) {
+  common::serial::Serial_Port* port = Port();
+  if (port == nullptr) return common::Error{common::serial::Read_Error_Text(EBADF)};
+  const auto deadline = Clock().Now() + Timing().adapter_answer_wait;
+  for (;;) {
+    if (common::Status pumped = Pump(); !pumped) return pumped;
+    if (reader_.Lines() > lines) return common::Status::Ok();
+    const auto left = deadline - Clock().Now();
+    if (left <= std::chrono::microseconds::zero() || Stopped()) break;
+    const common::Result<bool> input = port->Wait_For_Data(left);
+    if (!input) return input.error();
+  }
+  if (Stopped()) return common::Error{std::string(kStoppedText)};
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Timing().adapter_answer_wait);
+  return common::Error{"no slcan adapter answers on " + Device() + ": nothing came back to its set-up commands in " +
+                       std::to_string(waited.count()) +
+                       " ms (a wrong port, an adapter that is no slcan adapter, or one that is unplugged)"};
 }
 
 common::Status Slcan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {

@@ -80,6 +80,7 @@ void Slcan_Reader::Feed(std::string_view bytes) {
   for (const char c : bytes) {
     // BEL answers a failed command without a CR of its own.
     if (c == '\r' || c == '\a') {
+      ++lines_;
       if (!overlong_) Record(line_);
       line_.clear();
       overlong_ = false;

@@ -43,6 +43,9 @@ class Slcan_Reader {
   void Feed(std::string_view bytes);
   // Frames read and not yet taken.
   std::size_t Pending() const { return frames_.size(); }
+  // Everything the adapter said that ended with CR or BEL, frames and
+  // answers alike, since the reader was made.
+  std::size_t Lines() const { return lines_; }
   Can_Frame Take();
   void Clear();
 
@@ -51,6 +54,7 @@ class Slcan_Reader {
 
   std::string line_;
   bool overlong_ = false;
+  std::size_t lines_ = 0;
   std::deque<Can_Frame> frames_;
 };
 

@@ -1,13 +1,18 @@
 // The CAN updater: without arguments the manual tool, with the
 // configurator's eight arguments the automatic update. The window stays open
-// until the user closes it.
+// until the user closes it; the automatic update then ends the program with
+// busflash-cli's exit code for its outcome, which the configurator reads.
 #include <QApplication>
 #include <QIcon>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/help_text.h"
 #include "busflash/ui/main_window.h"
 #include "common/ui/message_service.h"
@@ -34,7 +39,9 @@ int main(int argc, char* argv[]) {
   // Answered before Qt starts: no display needed, no window opened.
   if (Asks_For_Help(argc, argv)) {
     std::cout << kUsage << busflash::Arguments_Help()
-              << "\nWithout a display, busflash-cli runs the same automatic update.\n";
+              << "\nWith the eight arguments the program ends, once its window is closed, with\n"
+                 "busflash-cli's exit code for the update's outcome (130: closed before its end).\n"
+                 "Without a display, busflash-cli runs the same automatic update.\n";
     return 0;
   }
 
@@ -52,8 +59,13 @@ int main(int argc, char* argv[]) {
   services.messages = &messages;
   // The configurator's workspace, found the same way it finds it.
   services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / common::updater::kMasterFolder;
+  if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
+    services.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
+  }
+  services.configured_bit_rate = busflash::Configured_Bit_Rate();
 
   busflash::ui::TFMain window(std::move(arguments), std::move(services));
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return window.Auto_Mode ? window.Exit_Code() : status;
 }

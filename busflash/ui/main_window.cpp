@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <array>
 #include <system_error>
 
+#include "busflash/auto/exit_codes.h"
 #include "common/ui/icons.h"
 #include "common/ui/port_field.h"
 #include "common/ui/qt_text.h"
@@ -72,7 +74,7 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
                           Qt::WindowCloseButtonHint),
       arguments_(std::move(arguments)),
       services_(std::move(services)),
-      session_(Session_Setup{services_.factories, nullptr, services_.timing, 0}) {
+      session_(Setup_For_Session()) {
   setObjectName(QStringLiteral("TFMain"));
   setWindowTitle(QString::fromLatin1(kTitle));
   common::ui::Use_Verdana_8(*this);
@@ -121,6 +123,9 @@ void TFMain::Build_Manual_Groups() {
       Make_Button(GB_Update_, "BtnSearchDevice", "Search Device", QStyle::SP_FileDialogContentsView, "edit-find");
   Label12_ = Make_Label(GB_Update_, "Label12", QStringLiteral("Search Device: "));
   Label7_ = Make_Label(GB_Update_, "Label7");
+  Label7_->setWordWrap(true);
+  Label16_ = Make_Label(GB_Update_, "Label16", QStringLiteral("Protection : "));
+  LProtectionWord_ = Make_Label(GB_Update_, "LProtectionWord");
   CreateBin_ = Make_Button(GB_Update_, "CreateBin", "Go to Application", QStyle::SP_MediaPlay, "media-playback-start");
 
   auto* update = new QGridLayout(GB_Update_);
@@ -144,7 +149,9 @@ void TFMain::Build_Manual_Groups() {
   update->addWidget(BtnSearchDevice_, 4, 0, 1, 2);
   update->addWidget(Label12_, 5, 0);
   update->addWidget(Label7_, 5, 1);
-  update->addWidget(CreateBin_, 6, 0, 1, 2);
+  update->addWidget(Label16_, 6, 0);
+  update->addWidget(LProtectionWord_, 6, 1);
+  update->addWidget(CreateBin_, 7, 0, 1, 2);
   update->setColumnStretch(1, 1);
 
   GB_Project_ = Make_Group(P_Manual_, "GB_Project", " PROJECT ");
@@ -165,6 +172,7 @@ void TFMain::Build_Manual_Groups() {
   LbButton1_ = Make_Button(GB_Project_, "LbButton1", "Write Project", QStyle::SP_ArrowDown, "document-send");
   LbButton2_ = Make_Button(GB_Project_, "LbButton2", "Read Project", QStyle::SP_ArrowUp, "document-open");
   Label9_ = Make_Label(GB_Project_, "Label9", QStringLiteral("---"));
+  Label9_->setWordWrap(true);
 
   auto* project = new QGridLayout(GB_Project_);
   project->setContentsMargins(10, 8, 10, 8);
@@ -190,6 +198,7 @@ void TFMain::Build_Manual_Groups() {
   CB_Read_->setChecked(true);
   Label10_ = Make_Label(GB_Firmware_, "Label10", QStringLiteral("Progress : "));
   Label11_ = Make_Label(GB_Firmware_, "Label11");
+  Label11_->setWordWrap(true);
   GPB_ = new QProgressBar(GB_Firmware_);
   GPB_->setObjectName(QStringLiteral("GPB"));
   GPB_->setRange(0, 100);
@@ -365,11 +374,24 @@ void TFMain::Fill_Port_List() {
                               services_.list_ports ? services_.list_ports() : common::serial::Port_Choices());
 }
 
+Session_Setup TFMain::Setup_For_Session() const {
+  Session_Setup setup;
+  setup.factories = services_.factories;
+  setup.timing = services_.timing;
+  setup.memory = services_.memory;
+  setup.configured_bit_rate = services_.configured_bit_rate;
+  // As the manual tool always did: a failing block is tried again until it
+  // goes through or the user stops it.
+  setup.max_tries = 0;
+  return setup;
+}
+
 void TFMain::Btn_ConnectClick() {
   if (Busy()) return;
   // A second Connect replaces the connection: one worker per port, and the
   // released one is never touched again.
   const std::string port = common::ui::Chosen_Port(*CB_COMPort_List_);
+  Clear_Results();
   auto opened = std::make_shared<common::Status>();
   Run_Job([this, port, opened] { *opened = session_.Connect(port); },
           [this, opened] {
@@ -397,6 +419,16 @@ void TFMain::Disconnect() {
   session_.Close();
   LStatusCOMPort_->setText(QStringLiteral("Disconnect"));
   LStatusCOMPort_->setToolTip({});
+  Clear_Results();
+}
+
+void TFMain::Clear_Results() {
+  Label7_->clear();
+  LProtectionWord_->clear();
+  Label8_->setText(QStringLiteral("Protection"));
+  Label9_->setText(QStringLiteral("---"));
+  Label11_->clear();
+  GPB_->setValue(0);
 }
 
 void TFMain::BtnSearchDeviceClick() {
@@ -407,6 +439,7 @@ void TFMain::BtnSearchDeviceClick() {
     return;
   }
   Label7_->setText(QString::fromLatin1(kSearchingText));
+  LProtectionWord_->clear();
   const std::int32_t index = CB_CAN_Search_->currentIndex();
   auto found = std::make_shared<Find_Result>();
   auto protection = std::make_shared<Protection_Reading>();
@@ -417,7 +450,8 @@ void TFMain::BtnSearchDeviceClick() {
   Run_Job(
       [this, index, found, protection, observer] {
         *found = session_.Find(index, observer);
-        // With the PROTECTION group hidden, the search reads the word itself.
+        // The search reads the word itself: every operation but Go to
+        // Application depends on it.
         if (found->outcome == Find_Result::Outcome::kFound && Hide_Protection > 0) {
           *protection = session_.Read_Protection();
         }
@@ -426,10 +460,12 @@ void TFMain::BtnSearchDeviceClick() {
         switch (found->outcome) {
           case Find_Result::Outcome::kPortError:
           case Find_Result::Outcome::kStopped:
+            Label7_->clear();
             services_.messages->Error(this, To_Q(found->message));
             return;
           case Find_Result::Outcome::kNotFound:
             Label7_->setText(QStringLiteral("Error! Device Not Found"));
+            services_.messages->Error(this, To_Q(found->message));
             return;
           case Find_Result::Outcome::kFound:
             break;
@@ -440,7 +476,8 @@ void TFMain::BtnSearchDeviceClick() {
 }
 
 void TFMain::Apply_Protection(const Protection_Reading& reading) {
-  // A word that was not read changes nothing.
+  LProtectionWord_->setText(To_Q(Protection_Verdict_Text(reading)));
+  // A word that was not read changes nothing in the PROTECTION group.
   const std::optional<std::string> text = Protection_Text(reading);
   if (!text) return;
   Label8_->setText(To_Q(*text));
@@ -448,8 +485,10 @@ void TFMain::Apply_Protection(const Protection_Reading& reading) {
 
 void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
   if (event.kind != Search_Event::Kind::kTrying) return;
+  const std::string_view why = Search_Reason_Text(event.why);
   label->setText(QString::fromLatin1(kSearchingText) + QLatin1Char(' ') + QString::number(event.bit_rate) +
-                 QStringLiteral(" bit/s (") + QString::number(event.remaining) + QStringLiteral(" more)"));
+                 QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
+                 QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
 }
 
 bool TFMain::Connected() {
@@ -488,7 +527,11 @@ void TFMain::LbButton1Click() {
   const std::optional<Project_Header> header = Typed_Project_Header(
       From_Q(CB_BR_C0_->currentText()), From_Q(CB_BR_C1_->currentText()), From_Q(E_ID_Board_->text()));
   if (!header) return;
-  Run_Job([this, header = *header] { (void)session_.Write_Project_Header(header); }, {});
+  // The 16 bytes are the start of the configuration image on the converter.
+  if (!services_.messages->Ask(this, QString::fromLatin1(kProjectHeaderQuestion))) return;
+  auto written = std::make_shared<Memory_Result>();
+  Run_Job([this, written, header = *header] { *written = session_.Write_Project_Header(header); },
+          [this, written] { Label9_->setText(To_Q(Header_Write_Text(*written))); });
 }
 
 void TFMain::LbButton2Click() {
@@ -517,7 +560,14 @@ void TFMain::CreateBinClick() {
   auto sent = std::make_shared<common::Status>();
   Run_Job([this, sent] { *sent = session_.Go_To_Application(); },
           [this, sent] {
-            if (!*sent) services_.messages->Error(this, To_Q(sent->error().message));
+            if (!*sent) {
+              services_.messages->Error(this, To_Q(sent->error().message));
+              return;
+            }
+            // The converter has left its boot-loader: what was found of it
+            // no longer holds.
+            Label7_->setText(QString::fromLatin1(kSentToApplicationText));
+            LProtectionWord_->clear();
           });
 }
 
@@ -526,12 +576,26 @@ void TFMain::Show_Firmware_Status(const QString& text, bool start_progress) {
   if (start_progress) GPB_->setValue(0);
 }
 
+std::optional<std::filesystem::path> TFMain::Manual_Firmware_File() {
+  const std::filesystem::path expected = services_.master_folder / common::updater::kManualFirmwareName;
+  std::error_code ec;
+  if (std::filesystem::exists(expected, ec)) return expected;
+  if (services_.choose_firmware) return services_.choose_firmware(services_.master_folder);
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Firmware file"), To_Q(services_.master_folder.string()),
+                                   QStringLiteral("Firmware images (*.sim);;All files (*)"));
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(From_Q(chosen));
+}
+
 void TFMain::LbButton5Click() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
+  // A firmware that is not where the window expects it is asked for.
+  const std::optional<std::filesystem::path> firmware = Manual_Firmware_File();
+  if (!firmware) return;
   if (!services_.messages->Ask(this, QString::fromLatin1(kFirmwareQuestion))) return;
 
-  const std::filesystem::path firmware = services_.master_folder / common::updater::kManualFirmwareName;
   const bool read_back = CB_Read_->isChecked();
   Firmware_Watch watch;
   watch.step = [this](Area_Update::Step step) {
@@ -539,9 +603,9 @@ void TFMain::LbButton5Click() {
   };
   watch.progress = [this](int position) { Post([this, position] { GPB_->setValue(position); }); };
   auto outcome = std::make_shared<Firmware_Result>();
-  Run_Job(
-      [this, outcome, firmware, read_back, watch] { *outcome = Write_Firmware(session_, firmware, read_back, watch); },
-      [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Outcome_Text(outcome->outcome)), false); });
+  Run_Job([this, outcome, firmware = *firmware, read_back,
+           watch] { *outcome = Write_Firmware(session_, firmware, read_back, watch); },
+          [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Result_Text(*outcome)), false); });
 }
 
 void TFMain::T_Avvio_AutoTimer() {
@@ -553,13 +617,9 @@ void TFMain::Run_Auto_Sequence() {
   // Once per window, whatever starts it.
   if (sequence_started_ || Busy()) return;
   sequence_started_ = true;
-  Session_Setup setup;
-  setup.factories = services_.factories;
-  setup.timing = services_.timing;
   // As the manual tool: a failing block is tried again until it goes
   // through or the user closes the window.
-  setup.max_tries = 0;
-  sequence_ = std::make_unique<Auto_Sequence>(line_, std::move(setup));
+  sequence_ = std::make_unique<Auto_Sequence>(line_, Setup_For_Session());
   sequence_->On_Status([this](const Status_Rows& rows) {
     Post([this, rows] { Show_Auto_Status(rows.init, rows.firmware, rows.project); });
   });
@@ -570,16 +630,25 @@ void TFMain::Run_Auto_Sequence() {
     });
   });
   // A search may take minutes with nothing else to show: the bar names the
-  // bit rate being tried and how many remain.
+  // bit rate being tried, why now, and how many remain, until the search
+  // ends.
   sequence_->On_Search([this, tried = 0](const Search_Event& event) mutable {
+    if (event.kind == Search_Event::Kind::kEnded) {
+      Post([this] {
+        ProgressBar1_->setFormat(QStringLiteral("%p%"));
+        ProgressBar1_->setValue(0);
+      });
+      return;
+    }
     if (event.kind != Search_Event::Kind::kTrying) return;
     const int done = tried++;
     const int position = 100 * done / (done + 1 + event.remaining);
     Post([this, event, position] {
+      const std::string_view why = Search_Reason_Text(event.why);
       ProgressBar1_->setValue(position);
       ProgressBar1_->setFormat(QStringLiteral("Searching ") + QString::number(event.bit_rate) +
-                               QStringLiteral(" bit/s (") + QString::number(event.remaining) +
-                               QStringLiteral(" more)"));
+                               QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
+                               QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
     });
   });
   Auto_Sequence* sequence = sequence_.get();
@@ -651,6 +720,13 @@ void TFMain::Stop_Operation() {
   session_.Abort();
 }
 
+int TFMain::Exit_Code() const {
+  if (!line_.Anything_Requested()) return Exit_Code_Of(Auto_Outcome::kNothingRequested);
+  // A sequence that did not run to its end was cut short by the close.
+  if (!sequence_result_) return Exit_Code_Of(Auto_Outcome::kStopped);
+  return Exit_Code_Of(sequence_result_->outcome);
+}
+
 void TFMain::closeEvent(QCloseEvent* event) {
   if (Busy()) {
     event->ignore();
@@ -662,6 +738,23 @@ void TFMain::closeEvent(QCloseEvent* event) {
     close_pending_ = true;
     Stop_Operation();
     return;
+  }
+  if (!Auto_Mode && !leaving_boot_loader_ && !session_.Stopping() && session_.Is_Open() && session_.In_Boot_Loader()) {
+    // The automatic mode keeps its own end; the manual tool offers to send
+    // the converter it left in its boot-loader back to its application.
+    switch (services_.messages->Ask_Or_Cancel(this, QString::fromLatin1(kBootLoaderQuestion))) {
+      case common::ui::Answer::kCancel:
+        event->ignore();
+        return;
+      case common::ui::Answer::kYes:
+        event->ignore();
+        leaving_boot_loader_ = true;
+        close_pending_ = true;
+        Run_Job([this] { (void)session_.Go_To_Application(); }, {});
+        return;
+      case common::ui::Answer::kNo:
+        break;
+    }
   }
   T_Avvio_Auto.stop();
   // The port is closed with the window.

@@ -56,8 +56,17 @@ inline constexpr const char* kProtectionText = "Error! Protection isn't correct"
 inline constexpr const char* kFirmwareQuestion = "Do you really want to update the firmware?";
 inline constexpr const char* kStopQuestion =
     "An operation with the converter is still running. Stop it and close the window?";
+inline constexpr const char* kProjectHeaderQuestion =
+    "Write Project writes these three values over the first 16 bytes of the configuration on the converter (the "
+    "start of its first receive frame). Write them?";
+inline constexpr const char* kBootLoaderQuestion =
+    "The converter is still in its boot-loader. Send it back to its application before the window closes?";
+inline constexpr const char* kSentToApplicationText = "Go to Application sent";
 
 using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
+// Asks for a firmware file, starting in `folder`; nothing when the user
+// cancels.
+using File_Chooser = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& folder)>;
 
 struct Window_Services {
   common::ui::Message_Service* messages = nullptr;
@@ -70,6 +79,13 @@ struct Window_Services {
   Session_Timing timing;
   // Empty: the system's ports.
   Channel_Factories factories;
+  // Where the bit rate found on a port is kept (null: nowhere), and the
+  // configuration's bit rate; a search starts with them.
+  std::shared_ptr<const Bit_Rate_Memory> memory;
+  std::optional<std::uint32_t> configured_bit_rate;
+  // For a manual firmware write whose file is missing. Empty: the file
+  // dialog.
+  File_Chooser choose_firmware;
 };
 
 class TFMain : public QWidget {
@@ -111,6 +127,10 @@ class TFMain : public QWidget {
   // operation runs.
   bool Port_Connected() const { return session_.Is_Open(); }
   bool Protection_Ok() const { return session_.Protection_Accepted(); }
+  // What the program ends with when it was started with arguments: the
+  // exit code busflash-cli gives for the same outcome (interrupted when the
+  // window was closed before the sequence ended).
+  int Exit_Code() const;
 
   bool Auto_Mode = false;
 
@@ -141,7 +161,12 @@ class TFMain : public QWidget {
   void Disconnect();
   void Fill_Port_List();
   void Apply_Protection(const Protection_Reading& reading);
+  // The results of a converter the connection no longer reaches.
+  void Clear_Results();
   void Show_Firmware_Status(const QString& text, bool start_progress);
+  // The manual firmware file; the user picks one when it is missing.
+  std::optional<std::filesystem::path> Manual_Firmware_File();
+  Session_Setup Setup_For_Session() const;
   // Where a search stands, on the window's thread.
   void Show_Search(const Search_Event& event, QLabel* label);
 
@@ -157,6 +182,8 @@ class TFMain : public QWidget {
   bool stopping_ = false;
   bool disconnect_pending_ = false;
   bool close_pending_ = false;
+  // The close sends the converter back to its application first.
+  bool leaving_boot_loader_ = false;
   bool sequence_started_ = false;
   QSize outer_size_;
 
@@ -178,6 +205,8 @@ class TFMain : public QWidget {
   QPushButton* BtnSearchDevice_ = nullptr;
   QLabel* Label12_ = nullptr;
   QLabel* Label7_ = nullptr;
+  QLabel* Label16_ = nullptr;
+  QLabel* LProtectionWord_ = nullptr;
   QPushButton* CreateBin_ = nullptr;
 
   QLabel* Label1_ = nullptr;

@@ -175,6 +175,57 @@ TEST_P(Session, AfterGoToApplicationTheConverterIsNoLongerFound) {
   EXPECT_FALSE(converter_->In_Boot_Loader());
 }
 
+TEST_P(Session, ASearchStartsAtTheRateLastFoundThenTheConfiguredOne) {
+  settings_.converter.application_rate = 125000;
+  converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+  Session_Setup setup = converter_->Session();
+  setup.memory = std::make_shared<const Bit_Rate_Memory>(File("bit-rates"));
+  setup.configured_bit_rate = 500000;
+  Converter_Session session(std::move(setup));
+  std::vector<Search_Event> events;
+  auto first_tried = [&events]() -> std::pair<std::uint32_t, Search_Reason> {
+    for (const Search_Event& e : events) {
+      if (e.kind == Search_Event::Kind::kTrying) return {e.bit_rate, e.why};
+    }
+    return {0, Search_Reason::kInOrder};
+  };
+  for (const auto& [rate, why] :
+       {std::pair{500000u, Search_Reason::kConfigured}, std::pair{125000u, Search_Reason::kRemembered}}) {
+    events.clear();
+    ASSERT_TRUE(session.Connect(converter_->Port_Argument()).ok());
+    const Find_Result found = session.Find(0, [&events](const Search_Event& e) { events.push_back(e); });
+    ASSERT_EQ(found.outcome, Find_Result::Outcome::kFound);
+    EXPECT_EQ(found.bit_rate, 125000u);
+    EXPECT_EQ(first_tried(), std::pair(rate, why));
+    // The observer hears the end, after the last rate tried.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, Search_Event::Kind::kEnded);
+    ASSERT_TRUE(session.Go_To_Application().ok());
+  }
+  // What it found is kept for the port.
+  EXPECT_EQ(Bit_Rate_Memory(File("bit-rates")).Recall(converter_->Port_Argument()), 125000u);
+}
+
+TEST_P(Session, AConverterNotFoundNamesWhatMayBeSilent) {
+  settings_.converter_present = false;
+  converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+  Converter_Session session(converter_->Session());
+  ASSERT_TRUE(session.Connect(converter_->Port_Argument()).ok());
+  const Find_Result found = session.Find(8);
+  EXPECT_EQ(found.outcome, Find_Result::Outcome::kNotFound);
+  // Only the USB-CAN adapter answers none of its commands: it may be the
+  // one that is silent.
+  if (GetParam() == Interface_Kind::kUsbCanAdapter) {
+    EXPECT_EQ(found.message,
+              "no converter answered at 250000 bit/s: either nothing answers on /dev/ttyUSB0 (a wrong port, or no "
+              "USB-CAN adapter on it), or the converter is off, not on the bus, or at another bit rate");
+  } else {
+    EXPECT_EQ(found.message,
+              "no converter answered at 250000 bit/s: the converter is off, not on the bus, or at "
+              "another bit rate");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, Session, ::testing::ValuesIn(testing::All_Interface_Kinds()),
                          [](const auto& info) { return testing::Test_Name(info.param); });
 

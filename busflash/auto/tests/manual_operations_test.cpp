@@ -44,9 +44,16 @@ TEST(ManualTexts, WhatTheWindowShowsForAReading) {
       {{{}, {250000, 33333, 85}}, "Project error - Error Baud CAN 1 "},
       {{{}, {1, 2, 3}}, "Project error - Error Baud CAN 0 Error Baud CAN 1 "},
       {{{}, {250000, 125000, 85}}, "Project readed correctly"},
-      {{{Memory_Outcome::kTransferFailed, "no answer", 0}, {}}, "Error on Read Project data"},
+      {{{Memory_Outcome::kTransferFailed, "no answer", 0}, {}}, "Error on Read Project data: no answer"},
+      {{{Memory_Outcome::kTransferFailed, "", 0}, {}}, "Error on Read Project data"},
   };
   for (const auto& h : headers) EXPECT_EQ(Header_Status_Text(h.read), h.status);
+  EXPECT_EQ(Header_Write_Text({}), "Project header written");
+  EXPECT_EQ(Header_Write_Text({Memory_Outcome::kPortLost, "the port failed", 0}),
+            "Error on Write Project header: the port failed");
+  EXPECT_EQ(Firmware_Result_Text({Firmware_Outcome::kWriteError, "x.sim: the file cannot be opened"}),
+            "Error in Write Firmware: x.sim: the file cannot be opened");
+  EXPECT_EQ(Firmware_Result_Text({}), "Update Done");
   EXPECT_EQ(Board_Text(85), "0x55");
   EXPECT_EQ(Board_Text(0), "0x00");
   EXPECT_EQ(Board_Text(0x1234), "0x1234");
@@ -54,6 +61,9 @@ TEST(ManualTexts, WhatTheWindowShowsForAReading) {
   EXPECT_EQ(Protection_Text({Protection_Reading::Verdict::kAccepted, 0x48}), "OK 00000048");
   EXPECT_EQ(Protection_Text({Protection_Reading::Verdict::kRejected, 0x1234}), "NO");
   EXPECT_EQ(Protection_Text({Protection_Reading::Verdict::kNotRead, 0}), std::nullopt);
+  EXPECT_EQ(Protection_Verdict_Text({Protection_Reading::Verdict::kAccepted, 0x48}), "0x00000048 (accepted)");
+  EXPECT_EQ(Protection_Verdict_Text({Protection_Reading::Verdict::kRejected, 0x1234}), "0x00001234 (not accepted)");
+  EXPECT_EQ(Protection_Verdict_Text({}), "not read");
 }
 
 class Manual_Operations : public common::testing_support::Temp_Folder_Test {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "busflash/adapter/adapter_commands.h"
 #include "busflash/adapter/usb_can_channel.h"
@@ -273,6 +274,30 @@ TEST_P(Boot_Entry, ASearchReportsEachRateAndFindsTheFirstThatAnswers) {
   }
 }
 
+TEST_P(Boot_Entry, ASearchTriesItsHintsFirstEachOnceThenTheUsualOrderWithoutThem) {
+  Connect(100000);
+  std::vector<Search_Event> events;
+  // 500000 remembered, 100000 configured and remembered twice over, 62500
+  // (which slcan cannot set), and an index a search never tries.
+  const std::vector<Search_Hint> hints = {{9, Search_Reason::kRemembered},
+                                          {6, Search_Reason::kConfigured},
+                                          {9, Search_Reason::kConfigured},
+                                          {5, Search_Reason::kConfigured},
+                                          {1, Search_Reason::kRemembered}};
+  const common::Result<std::int32_t> found = dialogue_->Enter_Boot(
+      0, [&events](const Search_Event& e) { events.push_back(e); }, hints);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, 6);
+  std::vector<std::tuple<std::uint32_t, Search_Reason, int>> tried;
+  for (const Search_Event& e : events) {
+    if (e.kind == Search_Event::Kind::kTrying) tried.emplace_back(e.bit_rate, e.why, e.remaining);
+  }
+  const int all = GetParam() == Interface_Kind::kSlcan ? 8 : 9;
+  const std::vector<std::tuple<std::uint32_t, Search_Reason, int>> expected = {
+      {500000, Search_Reason::kRemembered, all - 1}, {100000, Search_Reason::kConfigured, all - 2}};
+  EXPECT_EQ(tried, expected);
+}
+
 TEST_P(Boot_Entry, ASearchWithoutConverterTriesEveryRateItCanSet) {
   Connect(250000, false);
   common::Result<std::int32_t> found = 0;
@@ -355,6 +380,25 @@ TEST(Usb_Can_Boot_Entry, ASearchSetsEachRateThenTheBootLoadersRate) {
   const std::vector<std::string> expected = {"0003D090", "00004E20", "000F4240", "0000C350",
                                              "000F4240", "0000F424", "000F4240"};
   EXPECT_EQ(rates, expected);
+}
+
+// With a hint the search goes to the hinted rate first; the lines around it
+// are those of any attempt.
+TEST(Usb_Can_Boot_Entry, AHintedSearchSetsTheHintedRateFirst) {
+  sim::Sim_Settings settings;
+  settings.converter.application_rate = 125000;
+  testing::Simulated_Converter converter(settings);
+  Usb_Can_Channel channel("ttyUSB0", converter.Ports(), Channel_Setup{&converter.Clock(), {}});
+  ASSERT_TRUE(channel.Open().ok());
+  const std::vector<Search_Hint> hints = {{7, Search_Reason::kRemembered}};
+  const common::Result<std::int32_t> found = Boot_Dialogue(channel).Enter_Boot(0, {}, hints);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, 7);
+  std::vector<std::string> rates;
+  for (const std::string& line : converter.Port()->Writes()) {
+    if (line.starts_with("BAUDRATE_CAN=")) rates.push_back(line.substr(13, 8));
+  }
+  EXPECT_EQ(rates, (std::vector<std::string>{"0003D090", "0001E848", "000F4240"}));
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "busflash/auto/auto_sequence.h"
+#include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/cli_arguments.h"
 #include "busflash/auto/command_line.h"
 #include "busflash/auto/exit_codes.h"
@@ -56,6 +60,8 @@ constexpr const char* kOptions =
     "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
     "                    a write or read error (default 50; 0 retries without limit)\n"
     "  --json            identify: one JSON object on stdout\n"
+    "  --no-memory       a search neither starts at the bit rate last found on the\n"
+    "                    port nor remembers the one it finds\n"
     "  --list-ports      list the CAN interfaces as PORT arguments, with their USB\n"
     "                    description\n"
     "  --time-scale F    multiply every pause by F (0.001 to 1000); for tests\n"
@@ -66,6 +72,7 @@ constexpr const char* kOptions =
     "  INIT: <text> | FIRMWARE: <text> | PROJECT: <text>\n"
     "On stderr: a line for each bit rate a search tries (and one for a bit rate\n"
     "it has to pass over), and a progress bar when stderr is a terminal.\n"
+
     "\n";
 
 std::string Help_Text() {
@@ -73,7 +80,14 @@ std::string Help_Text() {
   for (const busflash::Subcommand& subcommand : busflash::kSubcommands) {
     help += busflash::Help_Entry(subcommand.name, 2, 20, subcommand.summary);
   }
-  return help + kOptions + busflash::Exit_Codes_Help();
+  help += kOptions;
+  help += busflash::Help_Entry(
+      "", 0, 0,
+      "A search (index 0) tries first the bit rate last found on the same port (kept in "
+      "$XDG_STATE_HOME/busflash/bit-rates, default ~/.local/state), then the configuration's bit rate when $" +
+          std::string(common::updater::kConfiguredBitRateVariable) +
+          " gives it in bit/s, then the usual order from 20000 bit/s up, no rate twice.");
+  return help + "\n" + busflash::Exit_Codes_Help();
 }
 
 // What a signal stops: the update or the single operation that runs.
@@ -128,9 +142,11 @@ class Console {
     Erase_Bar();
     if (event.kind == busflash::Search_Event::Kind::kSkipped) {
       std::cerr << "busflash-cli: search: " << event.reason << "; passed over\n";
-    } else {
-      std::cerr << "busflash-cli: search: trying " << event.bit_rate << " bit/s (" << event.remaining
-                << (event.remaining == 1 ? " more bit rate" : " more bit rates") << " after this one)\n";
+    } else if (event.kind == busflash::Search_Event::Kind::kTrying) {
+      const std::string_view why = busflash::Search_Reason_Text(event.why);
+      std::cerr << "busflash-cli: search: trying " << event.bit_rate << " bit/s" << (why.empty() ? "" : ", ") << why
+                << " (" << event.remaining << (event.remaining == 1 ? " more bit rate" : " more bit rates")
+                << " after this one)\n";
     }
   }
 
@@ -199,6 +215,12 @@ busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
   setup.timing = busflash::Session_Timing{}.Scaled(parsed.time_scale);
   setup.max_tries = parsed.max_tries;
   setup.factories.warn = [](const std::string& text) { Error_Line("warning: " + text); };
+  if (!parsed.no_memory) {
+    if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
+      setup.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
+    }
+  }
+  setup.configured_bit_rate = busflash::Configured_Bit_Rate();
   return setup;
 }
 

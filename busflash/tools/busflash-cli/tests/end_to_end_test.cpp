@@ -23,6 +23,7 @@
 
 #include "busflash/testing/child_process.h"
 #include "busflash/testing/simulator_process.h"
+#include "common/updater_contract.h"
 
 namespace busflash::end_to_end {
 namespace {
@@ -73,6 +74,11 @@ class End_To_End_Test : public ::testing::Test {
               ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
+    // Each test remembers bit rates in a folder of its own, and no
+    // configured bit rate reaches it from outside.
+    state_ = folder_ / "state";
+    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    ::unsetenv(std::string(common::updater::kConfiguredBitRateVariable).c_str());
     firmware_file_ = Path("sim52830.sim");
     project_file_ = Path("bank1.bin");
     Write(firmware_file_, firmware_);
@@ -186,6 +192,8 @@ class End_To_End_Test : public ::testing::Test {
   }
 
   fs::path folder_;
+  // The test's $XDG_STATE_HOME.
+  fs::path state_;
   std::string firmware_file_;
   std::string project_file_;
   std::vector<std::uint8_t> firmware_ = Pattern(1000, 0x21);
@@ -457,6 +465,70 @@ TEST_F(End_To_End_Test, Usage_Errors_And_Help) {
     const std::string text = Read_Text_File(Path("cli.out")) + Read_Text_File(Path("cli.err"));
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
+}
+
+// --- Where a search starts ---------------------------------------------
+
+TEST_F(End_To_End_Test, A_Second_Search_Starts_At_The_Rate_Found_Before_And_No_Memory_Keeps_The_Plain_Order) {
+  auto first_try = [](const std::string& errors) {
+    const std::size_t at = errors.find("search: trying ");
+    return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
+  };
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls({"--can-rate", "125000"},
+            {{"PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_},
+             {"PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_},
+             {"--no-memory", "PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_}},
+            after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  EXPECT_EQ(first_try(calls[0].errors), "search: trying 20000 bit/s (8 more bit rates after this one)");
+  EXPECT_EQ(first_try(calls[1].errors),
+            "search: trying 125000 bit/s, the last rate found on this port (8 more bit rates after this one)");
+  EXPECT_EQ(calls[1].errors.find("trying 20000"), std::string::npos) << calls[1].errors;
+  EXPECT_EQ(first_try(calls[2].errors), "search: trying 20000 bit/s (8 more bit rates after this one)");
+  // One boot entry each: a search enters the boot-loader only where the
+  // converter answers.
+  EXPECT_EQ(after.converter["boot_entries"], "3");
+  const std::string kept = Read_Text_File((state_ / "busflash" / "bit-rates").string());
+  EXPECT_EQ(kept.substr(0, kept.find('\n')), "busflash bit rates 1");
+  EXPECT_NE(kept.find("125000 "), std::string::npos) << kept;
+}
+
+TEST_F(End_To_End_Test, The_Configured_Rate_Comes_Next_And_A_Damaged_Memory_Is_Ignored) {
+  fs::create_directories(state_ / "busflash");
+  Write((state_ / "busflash" / "bit-rates").string(), {0x01, 0xFF, 'P', 'K', '\n', '9'});
+  ::setenv(std::string(common::updater::kConfiguredBitRateVariable).c_str(), "100000", 1);
+  const Cli_Run run = Run({"--can-rate", "100000"}, "0", Codes("NO", "NO", "PW", "NO"));
+  ::unsetenv(std::string(common::updater::kConfiguredBitRateVariable).c_str());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_NE(run.errors.find("busflash-cli: search: trying 100000 bit/s, the configuration's bit rate (8 more"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("trying 20000"), std::string::npos) << run.errors;
+  // Replaced by what this search found.
+  const std::string kept = Read_Text_File((state_ / "busflash" / "bit-rates").string());
+  EXPECT_EQ(kept.substr(0, kept.find('\n')), "busflash bit rates 1");
+  Expect_Clean_Run(run);
+}
+
+// An slcan adapter answers each command; a port where nothing answers is
+// reported at once, before any search.
+TEST_F(End_To_End_Test, A_Port_Where_No_Slcan_Adapter_Answers_Is_A_Port_Error_At_Once) {
+  // A pseudo-terminal whose other end nobody serves.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string silent = ::ptsname(master);
+  const auto [exit_code, out, errors] = Run_Alone(
+      {"--time-scale", kTimeScale, "slcan:" + silent, "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_});
+  ::close(master);
+  EXPECT_EQ(exit_code, 3) << errors;
+  EXPECT_NE(errors.find("no slcan adapter answers on " + silent), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("search: trying"), std::string::npos) << errors;
+  // The rows stay as for a port that cannot be used.
+  EXPECT_EQ(out, "INIT: Waiting... | FIRMWARE: Not Used | PROJECT: Waiting...\n");
 }
 
 // --- Single operations ------------------------------------------------
