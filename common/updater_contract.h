@@ -53,6 +53,10 @@ constexpr const Interface_Kind_Info& Interface_Info(Interface_Kind kind) {
   }
   return kInterfaceKinds[0];
 }
+
+// The prefixes by name, as the table has them.
+inline constexpr std::string_view kSlcanPrefix = Interface_Info(Interface_Kind::kSlcan).prefix;
+inline constexpr std::string_view kSocketCanPrefix = Interface_Info(Interface_Kind::kSocketCan).prefix;
 inline constexpr std::string_view kCliProgram = "busflash-cli";
 inline constexpr std::size_t kArgumentCount = 8;
 
