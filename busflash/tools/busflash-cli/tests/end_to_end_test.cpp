@@ -28,6 +28,23 @@
 namespace busflash::end_to_end {
 namespace {
 
+// A pseudo-terminal whose other end nobody serves; its master end, closed
+// with the object.
+struct Unserved_Terminal {
+  Unserved_Terminal() : master(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) path = ::ptsname(master);
+  }
+  ~Unserved_Terminal() {
+    if (master >= 0) ::close(master);
+  }
+  Unserved_Terminal(const Unserved_Terminal&) = delete;
+  Unserved_Terminal& operator=(const Unserved_Terminal&) = delete;
+
+  int master;
+  // Empty when none could be made.
+  std::string path;
+};
+
 bool Can_Sockets_Exist() {
   const int fd = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
   if (fd < 0) return false;
@@ -338,11 +355,9 @@ TEST_F(End_To_End_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
 
 TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
   // A pseudo-terminal that another program holds locked.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string held_port = ::ptsname(master);
+  const Unserved_Terminal terminal;
+  ASSERT_FALSE(terminal.path.empty());
+  const std::string& held_port = terminal.path;
   const int held = ::open(held_port.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -362,7 +377,6 @@ TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
     EXPECT_NE(Read_Text_File(Path("cli.err")).find(says), std::string::npos) << Read_Text_File(Path("cli.err"));
   }
   ::close(held);
-  ::close(master);
 }
 
 // An slcan adapter with the converter behind it, in the answer styles slcan
@@ -515,15 +529,11 @@ TEST_F(End_To_End_Test, The_Configured_Rate_Comes_Next_And_A_Damaged_Memory_Is_I
 // An slcan adapter answers each command; a port where nothing answers is
 // reported at once, before any search.
 TEST_F(End_To_End_Test, A_Port_Where_No_Slcan_Adapter_Answers_Is_A_Port_Error_At_Once) {
-  // A pseudo-terminal whose other end nobody serves.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string silent = ::ptsname(master);
+  const Unserved_Terminal terminal;
+  ASSERT_FALSE(terminal.path.empty());
+  const std::string& silent = terminal.path;
   const auto [exit_code, out, errors] = Run_Alone(
       {"--time-scale", kTimeScale, "slcan:" + silent, "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_});
-  ::close(master);
   EXPECT_EQ(exit_code, 3) << errors;
   EXPECT_NE(errors.find("no slcan adapter answers on " + silent), std::string::npos) << errors;
   EXPECT_EQ(errors.find("search: trying"), std::string::npos) << errors;
