@@ -40,20 +40,15 @@ struct Subcommand {
   std::string_view name;
   // It takes FILE after PORT INDEX.
   bool takes_file;
-  // Its line in the help.
+  // Its one line in the help, after the name.
   std::string_view summary;
 };
 
 inline constexpr std::array<Subcommand, 5> kSubcommands = {{
-    {Cli_Action::kIdentify, "identify", false,
-     "print the bit rate, the protection word, the project header and the firmware information (--json: as one "
-     "JSON object), then back to the application"},
-    {Cli_Action::kReadProject, "read-project", true,
-     "read the 4096-byte configuration image from the project area into FILE, then back to the application"},
-    {Cli_Action::kReadFirmware, "read-firmware", true,
-     "read the firmware, as its firmware information describes it, into FILE, then back to the application"},
-    {Cli_Action::kGoToApplication, "go-to-application", false,
-     "send the converter (in its boot-loader or not) to its application"},
+    {Cli_Action::kIdentify, "identify", false, "bit rate, protection word, project header, firmware info"},
+    {Cli_Action::kReadProject, "read-project", true, "the 4096-byte configuration image into FILE"},
+    {Cli_Action::kReadFirmware, "read-firmware", true, "the firmware its firmware information describes into FILE"},
+    {Cli_Action::kGoToApplication, "go-to-application", false, "send the converter to its application"},
     {Cli_Action::kBoot, "boot", false, "leave the converter in its boot-loader"},
 }};
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "busflash/auto/help_text.h"
 
 namespace busflash {
 namespace {
@@ -117,6 +120,13 @@ TEST(Parse_Cli_Arguments, A_Subcommand_Refuses_What_It_Cannot_Use) {
     const auto parsed = Parse_Cli_Arguments(c.args);
     ASSERT_FALSE(parsed.ok()) << ::testing::PrintToString(c.args);
     EXPECT_NE(parsed.error().message.find(c.says), std::string::npos) << parsed.error().message;
+  }
+}
+
+TEST(Help, Each_Subcommand_Has_One_Line) {
+  for (const Subcommand& subcommand : kSubcommands) {
+    const std::string line = Help_Entry(subcommand.name, 2, 20, subcommand.summary);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
   }
 }
 

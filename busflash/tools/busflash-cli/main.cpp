@@ -50,9 +50,10 @@ constexpr const char* kHelpIntro =
 constexpr const char* kSingleIntro =
     "\n"
     "Single operations, for scripts: PORT as above, INDEX a BAUD_INDEX from 0\n"
-    "(search) to 11. Reading the project or the firmware needs an accepted\n"
+    "(search) to 11. Each but boot sends the converter back to its application\n"
+    "at the end. Reading the project or the firmware needs an accepted\n"
     "protection word, as writing does; FILE is replaced only once all of it was\n"
-    "read.\n";
+    "read. identify --json prints one JSON object.\n";
 
 constexpr const char* kOptions =
     "\n"
