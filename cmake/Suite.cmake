@@ -32,7 +32,13 @@ function(suite_add_gtest name)
   # macro's, not ours.
   set_target_properties(${name} PROPERTIES SUITE_NO_SHADOW ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" LABELS ${name})
+  # Whatever a test remembers stays in the build tree, never in the user's
+  # own state folder; tests that remember on purpose use a folder of their
+  # own.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT "SUITE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state/${name}"
+    LABELS ${name})
 endfunction()
 
 # suite_add_layer(name SOURCES ... [DEPENDS ...] [QT]): the static library of
@@ -60,7 +66,8 @@ function(suite_add_qtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test suite_options)
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state/${name}" TIMEOUT 120)
 endfunction()
 
 # suite_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target with

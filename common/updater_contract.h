@@ -12,11 +12,51 @@
 namespace common::updater {
 
 inline constexpr std::string_view kProgram = "busflash";
-// The port argument names the CAN interface: a serial device for the USB-CAN
-// adapter, or one of these prefixes before an slcan adapter's serial device
-// (slcan:DEVICE[@BPS]) or a SocketCAN interface (can:IFNAME).
-inline constexpr std::string_view kSlcanPrefix = "slcan:";
-inline constexpr std::string_view kSocketCanPrefix = "can:";
+
+// The kinds of CAN interface the updater reaches the converter through.
+enum class Interface_Kind { kUsbCanAdapter, kSlcan, kSocketCan };
+
+// One kind as the port argument names it, the port lists show it and the
+// help describes it.
+struct Interface_Kind_Info {
+  Interface_Kind kind;
+  // What messages call it.
+  std::string_view name;
+  // Before the device in the port argument; the kind without one takes
+  // every argument that starts with no other kind's prefix.
+  std::string_view prefix;
+  // The device is a serial port (listed from the serial ports); otherwise a
+  // network interface.
+  bool serial_device;
+  // The serial line's speed when the argument gives none after "@"; 0: the
+  // argument takes no speed.
+  int default_serial_rate;
+  // The argument's form and what it means, for the help.
+  std::string_view form;
+  std::string_view help;
+};
+
+// In the order the port lists show them.
+inline constexpr std::array<Interface_Kind_Info, 3> kInterfaceKinds = {{
+    {Interface_Kind::kUsbCanAdapter, "USB-CAN adapter", "", true, 0, "DEVICE",
+     "the USB-CAN adapter on a serial device: a path, or a name in /dev (ttyUSB0)"},
+    {Interface_Kind::kSlcan, "slcan", "slcan:", true, 115200, "slcan:DEVICE[@BPS]",
+     "an slcan (Lawicel) adapter on a serial device; BPS is the serial speed, which USB CDC adapters ignore"},
+    {Interface_Kind::kSocketCan, "SocketCAN", "can:", false, 0, "can:IFNAME",
+     "a SocketCAN interface (can0, vcan0, slcan0 from slcand); changing its bit rate needs CAP_NET_ADMIN "
+     "(root, or setcap cap_net_admin+ep on the program); vcan keeps its own rate"},
+}};
+
+constexpr const Interface_Kind_Info& Interface_Info(Interface_Kind kind) {
+  for (const Interface_Kind_Info& info : kInterfaceKinds) {
+    if (info.kind == kind) return info;
+  }
+  return kInterfaceKinds[0];
+}
+
+// The prefixes by name, as the table has them.
+inline constexpr std::string_view kSlcanPrefix = Interface_Info(Interface_Kind::kSlcan).prefix;
+inline constexpr std::string_view kSocketCanPrefix = Interface_Info(Interface_Kind::kSocketCan).prefix;
 inline constexpr std::string_view kCliProgram = "busflash-cli";
 inline constexpr std::size_t kArgumentCount = 8;
 

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Benchmark of the updater's transfer pace (not a test): a project write and
-# read-back of a 4096-byte image through busflash-cli against converter-sim,
-# with the real pauses (time scale 1), over the USB-CAN adapter's wire and
-# over slcan. Prints the seconds per 64-byte block
-# beside the floor that the protocol's own pauses impose, and busflash-cli's
-# CPU time as a share of its wall time.
+# Benchmark of the updater (not a test), through busflash-cli against
+# converter-sim with the real pauses (time scale 1):
+# - the transfer pace: a project write and read-back of a 4096-byte image
+#   over the USB-CAN adapter's wire and over slcan. Prints the seconds per
+#   64-byte block beside the floor that the protocol's own pauses impose,
+#   and busflash-cli's CPU time as a share of its wall time;
+# - the search: two updates of the same converter with index 0, the second
+#   starting at the bit rate the first found. Prints each one's search time
+#   and how many bit rates it tried.
 #
 #   scripts/bench-update.sh            (builds busflash-cli and converter-sim
 #                                       in build-bench when needed)
 #   BENCH_BUILD=build scripts/bench-update.sh   uses another build folder
 #
-# Goals: at most 1.05 x the floor per block, at most 5 % CPU.
+# Goals: at most 1.05 x the floor per block, at most 5 % CPU; the second
+# search finds the converter in one attempt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,6 +40,49 @@ cleanup() {
 trap cleanup EXIT
 
 head -c 4096 /dev/urandom >"$top/bank1.bin"
+# What the runs remember stays with the benchmark.
+export XDG_STATE_HOME="$top/state"
+
+# start_sim WORK SIM_OPTIONS...: converter-sim answering at once, so the
+# figures hold the updater's own cost only; sets terminal and sim_pid.
+start_sim() {
+local work=$1
+shift
+mkfifo "$work/sim.out"
+"$sim" "$@" --quiet --strict --reply-delay 0 >"$work/sim.out" 2>"$work/sim.log" &
+sim_pid=$!
+exec 3<"$work/sim.out"
+if ! IFS= read -r -t 10 terminal <&3; then
+  echo "bench-update.sh: converter-sim printed no terminal" >&2
+  exit 1
+fi
+}
+
+stop_sim() {
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+exec 3<&-
+}
+
+# stamp_lines WORK: each status line written to WORK/status is stamped the
+# moment it arrives, into WORK/lines; sets reader_pid.
+stamp_lines() {
+local work=$1
+rm -f "$work/status"
+mkfifo "$work/status"
+(
+  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done <"$work/status" >"$work/lines"
+) &
+reader_pid=$!
+}
+
+# fail_run WORK RC: busflash-cli's output when it did not end with 0.
+fail_run() {
+echo "bench-update.sh: busflash-cli ended with $2:" >&2
+cat "$1/cli.err" "$1/lines" >&2
+exit 1
+}
 
 # bench LABEL PORT_PREFIX SIM_OPTIONS...
 bench() {
@@ -45,24 +92,8 @@ local work="$top/$label"
 mkdir -p "$work"
 cp "$top/bank1.bin" "$work/bank1.bin"
 
-# The simulated converter answers at once, so the figures hold the updater's
-# own cost only.
-mkfifo "$work/sim.out"
-"$sim" "$@" --quiet --strict --reply-delay 0 --memory-out "$work/memory.txt" \
-  >"$work/sim.out" 2>"$work/sim.log" &
-sim_pid=$!
-exec 3<"$work/sim.out"
-if ! IFS= read -r -t 10 terminal <&3; then
-  echo "bench-update.sh: converter-sim printed no terminal" >&2
-  exit 1
-fi
-
-# Each status line is stamped the moment it arrives.
-mkfifo "$work/status"
-(
-  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done <"$work/status" >"$work/lines"
-) &
-reader_pid=$!
+start_sim "$work" "$@"
+stamp_lines "$work"
 
 echo "$label: a project write and read-back of 4096 bytes on $prefix$terminal (about half a minute)..."
 TIMEFORMAT='%R %U %S'
@@ -71,16 +102,8 @@ rc=0
     >"$work/status" 2>"$work/cli.err"; } 2>"$work/time" || rc=$?
 wait "$reader_pid" || true
 reader_pid=""
-kill "$sim_pid" 2>/dev/null || true
-wait "$sim_pid" 2>/dev/null || true
-sim_pid=""
-exec 3<&-
-
-if [ "$rc" -ne 0 ]; then
-  echo "bench-update.sh: busflash-cli ended with $rc:" >&2
-  cat "$work/cli.err" "$work/lines" >&2
-  exit 1
-fi
+stop_sim
+[ "$rc" -eq 0 ] || fail_run "$work" "$rc"
 
 # The blocks of a 4096-byte image: 64 and the extra block at its end.
 blocks=65
@@ -109,3 +132,37 @@ awk -v blocks="$blocks" -v time_line="$(cat "$work/time")" '
 
 bench usb-can ""
 bench slcan "slcan:" --protocol slcan
+
+# bench_search: a converter at 62500 bit/s, the third rate of the usual
+# order; two updates in a row with index 0, and a state folder of their own
+# that is empty before the first (the transfer runs remembered their port).
+bench_search() {
+local work="$top/search"
+mkdir -p "$work"
+cp "$top/bank1.bin" "$work/bank1.bin"
+start_sim "$work" --can-rate 62500
+echo "search: two updates of the converter at 62500 bit/s with index 0 on $terminal (about a minute)..."
+local run
+for run in first second; do
+  local start=$EPOCHREALTIME
+  stamp_lines "$work"
+  rc=0
+  XDG_STATE_HOME="$work/state" "$cli" "$terminal" 0 NO NO PW NO "$work/no-firmware" "$work/bank1.bin" \
+    >"$work/status" 2>"$work/cli.err" || rc=$?
+  wait "$reader_pid" || true
+  reader_pid=""
+  [ "$rc" -eq 0 ] || fail_run "$work" "$rc"
+  local tried
+  tried=$(grep -c 'search: trying' "$work/cli.err" || true)
+  awk -v start="$start" -v run="$run" -v tried="$tried" '
+    / INIT: OK / && !found { found = $1 }
+    END {
+      if (!found) { print "bench-update.sh: no INIT: OK line"; exit 1 }
+      printf "  %-6s run: converter found after %.2f s, %d bit rate(s) tried\n", run, found - start, tried
+    }' "$work/lines"
+done
+stop_sim
+echo "  (goal: the second run tries one bit rate)"
+}
+
+bench_search

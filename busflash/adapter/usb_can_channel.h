@@ -14,7 +14,9 @@ class Usb_Can_Channel final : public Serial_Channel {
  public:
   Usb_Can_Channel(const std::string& port_name, Port_Factory ports, const Channel_Setup& setup);
 
-  std::string_view Kind() const override { return "USB-CAN adapter"; }
+  common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kUsbCanAdapter; }
+
+  bool Adapter_Confirmed() const override { return false; }
 
   // Purges both queues, then writes the text and CR LF in one call; at most
   // 599 characters of text.

@@ -1,69 +1,57 @@
 #include "busflash/auto/auto_sequence.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-#include "busflash/auto/manual_operations.h"
 #include "busflash/auto/read_back_names.h"
-#include "busflash/auto/transfers.h"
-#include "busflash/boot/boot_protocol.h"
 #include "common/regular_file.h"
 
 namespace busflash {
 namespace {
 
-Auto_Outcome Outcome_Of(int code) {
-  switch (code) {
-    case kRowFileMissing:
-      return Auto_Outcome::kFileMissing;
-    case kRowError:
-      return Auto_Outcome::kTransferError;
-    case kRowReadBackError:
-      return Auto_Outcome::kReadBackMismatch;
+// The row an area ends with.
+int Row_Code_Of(Memory_Outcome outcome) {
+  switch (outcome) {
+    case Memory_Outcome::kDone:
+    case Memory_Outcome::kReadBackEqual:
+      return kRowOk;
+    case Memory_Outcome::kReadBackDifferent:
+      return kRowReadBackError;
+    case Memory_Outcome::kFileMissing:
+      return kRowFileMissing;
     default:
-      return Auto_Outcome::kSuccess;
+      // Nothing was sent, or not all of it: the row must not end "OK".
+      return kRowError;
   }
 }
 
 }  // namespace
 
-Auto_Timing Auto_Timing::Scaled(double factor) const {
-  auto scale = [factor](Duration d) {
-    return Duration(static_cast<Duration::rep>(static_cast<double>(d.count()) * factor));
-  };
-  Auto_Timing t = *this;
-  t.link = link.Scaled(factor);
-  t.step_pause = scale(step_pause);
-  t.information_pause = scale(information_pause);
-  t.progress_period = scale(progress_period);
-  return t;
+Auto_Outcome Outcome_Of(Memory_Outcome outcome) {
+  switch (outcome) {
+    case Memory_Outcome::kDone:
+    case Memory_Outcome::kReadBackEqual:
+      return Auto_Outcome::kSuccess;
+    case Memory_Outcome::kReadBackDifferent:
+      return Auto_Outcome::kReadBackMismatch;
+    case Memory_Outcome::kFileMissing:
+      return Auto_Outcome::kFileMissing;
+    case Memory_Outcome::kFileError:
+      return Auto_Outcome::kFileError;
+    case Memory_Outcome::kNotAllowed:
+      return Auto_Outcome::kProtectionRejected;
+    case Memory_Outcome::kStopped:
+      return Auto_Outcome::kStopped;
+    case Memory_Outcome::kFileRefused:
+    case Memory_Outcome::kOutOfArea:
+    case Memory_Outcome::kTransferFailed:
+    case Memory_Outcome::kPortLost:
+      break;
+  }
+  return Auto_Outcome::kTransferError;
 }
 
-int Progress_Position(std::uint32_t address, std::uint32_t start_address, std::uint32_t end_address) {
-  const std::uint32_t passed = address - start_address;
-  const std::uint32_t range = end_address - start_address;
-  if (passed == 0 || range == 0) return 0;
-  // The last block starts at the end address, so the address passes the
-  // range's end; a bar shows at most 100.
-  return static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{passed} * 100 / range));
-}
+Auto_Sequence::Auto_Sequence(Command_Line line, Session_Setup setup)
+    : line_(std::move(line)), session_(std::move(setup)) {}
 
-Auto_Sequence::Auto_Sequence(Command_Line line, Auto_Setup setup)
-    : line_(std::move(line)),
-      setup_(std::move(setup)),
-      clock_(setup_.clock != nullptr ? setup_.clock : &common::serial::Real_Clock()) {}
-
-Auto_Sequence::~Auto_Sequence() {
-  if (worker_) worker_->Stop();
-}
-
-void Auto_Sequence::Abort() {
-  aborted_ = true;
-  stop_requested_ = true;
-  std::lock_guard lock(worker_mutex_);
-  if (worker_) worker_->Abort();
-}
+Auto_Sequence::~Auto_Sequence() = default;
 
 void Auto_Sequence::Show_Auto_Status(int init, int firmware, int project) {
   rows_ = {init, firmware, project};
@@ -80,33 +68,6 @@ void Auto_Sequence::Show_Area(Area area, int code) {
 
 void Auto_Sequence::Show_Progress(int position) {
   if (on_progress_) on_progress_(position);
-}
-
-void Auto_Sequence::Pause(Auto_Timing::Duration duration) {
-  // The worker's clock: an abort ends the pause at once.
-  if (worker_) {
-    worker_->Clock().Sleep(duration);
-  } else {
-    clock_->Sleep(duration);
-  }
-}
-
-void Auto_Sequence::Wait_Operation(TUSB_CAN& worker) {
-  // At least a millisecond, so a tiny time scale cannot turn the wait into a
-  // spin.
-  const auto period = std::max(std::chrono::milliseconds(1),
-                               std::chrono::ceil<std::chrono::milliseconds>(setup_.timing.progress_period));
-  auto show = [this, &worker] {
-    const Worker_Progress progress = worker.Progress();
-    Show_Progress(Progress_Position(progress.address, progress.start_address, progress.end_address));
-  };
-  while (!worker.Wait_Idle(period)) {
-    show();
-    // The worker ends the running block first; its operation then ends as
-    // stopped.
-    if (Stopping()) worker.Stop();
-  }
-  show();
 }
 
 std::optional<std::string> Auto_Sequence::Refuse_Unusable_Files() {
@@ -126,136 +87,79 @@ std::optional<std::string> Auto_Sequence::Refuse_Unusable_Files() {
   return std::nullopt;
 }
 
-int Auto_Sequence::Write_Area(Area area, const std::string& file, bool read_back, std::uint32_t& size,
-                              std::string& message) {
-  std::error_code ec;
-  // A missing file keeps its place in the sequence: its row says so when
-  // its turn comes.
-  if (!std::filesystem::exists(file, ec)) {
-    Show_Area(area, kRowFileMissing);
-    return kRowFileMissing;
-  }
-  TUSB_CAN& worker = *worker_;
-  Transfer_Watch watch;
-  watch.wait = [this](TUSB_CAN& w) { Wait_Operation(w); };
-  watch.started = [this, area] { Show_Area(area, kRowWriting); };
-  const Step_Result written = Write_File_To_Area(worker, area, file, size, watch);
-  if (!written.done) {
-    // Nothing was sent, or not all of it: the row must not end "OK".
-    message = written.message;
-    Show_Area(area, kRowError);
-    return kRowError;
-  }
-  if (Stopping()) return kRowError;
-  Pause(setup_.timing.step_pause);
-  if (area == Area::kFirmware) {
-    const Step_Result information = Write_Firmware_Information(worker, setup_.timing.information_pause);
-    if (!information.done) {
-      message = information.message;
-      Show_Area(area, kRowError);
-      return kRowError;
-    }
-  }
-  if (Stopping()) return kRowError;
-  int code = kRowOk;
+Memory_Result Auto_Sequence::Update(Area area, const std::string& file, bool read_back) {
+  Area_Update update;
+  update.pause_after_write = session_.Timing().step_pause;
   if (read_back) {
-    Show_Progress(0);
     const std::string stamp = Time_Stamp();
-    const std::string copy =
+    update.read_back_copy =
         area == Area::kFirmware ? Firmware_Read_Back_Name(file, stamp) : Project_Read_Back_Name(file, stamp);
-    watch.started = [this, area] { Show_Area(area, kRowReading); };
-    switch (Read_Back_And_Compare(worker, area, file, size, copy, watch, message)) {
-      case Read_Back_Result::kEqual:
-        code = kRowOk;
-        break;
-      case Read_Back_Result::kDifferent:
-        code = kRowReadBackError;
-        break;
-      case Read_Back_Result::kFailed:
-        code = kRowError;
-        break;
-    }
   }
-  Show_Area(area, code);
-  return code;
-}
-
-Auto_Result Auto_Sequence::Finish(Auto_Result result) {
-  result.rows = rows_;
+  update.on_step = [this, area](Area_Update::Step step) {
+    Show_Area(area, step == Area_Update::Step::kWriting ? kRowWriting : kRowReading);
+  };
+  update.on_progress = [this](int position) { Show_Progress(position); };
+  const Memory_Result result = session_.Update_Area(area, file, update);
+  // A stopped sequence leaves its rows as they were.
+  if (result.outcome != Memory_Outcome::kStopped) Show_Area(area, Row_Code_Of(result.outcome));
   return result;
 }
 
 Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   Auto_Result result;
-  if (!line_.Anything_Requested()) {
-    result.outcome = Auto_Outcome::kNothingRequested;
-    return Finish(std::move(result));
-  }
-  auto stopped = [&result]() -> Auto_Result& {
-    result.outcome = Auto_Outcome::kStopped;
-    result.message = "stopped";
-    return result;
-  };
-  auto fail = [this, &result](Auto_Outcome outcome, std::string message) {
+  auto finish = [this, &result](Auto_Outcome outcome, std::string message = {}) {
     result.outcome = outcome;
     result.message = std::move(message);
-    return Finish(std::move(result));
+    result.rows = rows_;
+    return result;
   };
+  if (!line_.Anything_Requested()) return finish(Auto_Outcome::kNothingRequested);
+  auto stopped = [&finish] { return finish(Auto_Outcome::kStopped, "stopped"); };
 
   Show_Auto_Status(kInitWaiting, line_.Do_Firmware_Write ? kRowWaiting : kRowNotUsed,
                    line_.Do_Project_Write ? kRowWaiting : kRowNotUsed);
 
-  common::Result<std::unique_ptr<Can_Channel>> channel =
-      Channel_For(line_.Port_Name, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link});
-  if (!channel) return fail(Auto_Outcome::kPortError, channel.error().message);
+  if (common::Status prepared = session_.Prepare(line_.Port_Name); !prepared) {
+    return finish(Auto_Outcome::kPortError, prepared.error().message);
+  }
   // Refused before the port is opened: not even the adapter hears of it.
-  if (std::optional<std::string> refusal = Boot_Dialogue(**channel).Refusal(line_.Baud_Index)) {
-    return fail(Auto_Outcome::kBitRateRefused, *refusal);
+  if (std::optional<std::string> refusal = session_.Refusal(line_.Baud_Index)) {
+    return finish(Auto_Outcome::kBitRateRefused, *refusal);
   }
   if (std::optional<std::string> refusal = Refuse_Unusable_Files()) {
-    return fail(Auto_Outcome::kTransferError, *refusal);
+    return finish(Auto_Outcome::kTransferError, *refusal);
+  }
+  if (common::Status opened = session_.Open(); !opened) {
+    if (session_.Stopping()) return stopped();
+    return finish(Auto_Outcome::kPortError, opened.error().message);
   }
 
-  {
-    std::lock_guard lock(worker_mutex_);
-    if (aborted_) return Finish(stopped());
-    worker_ = std::make_unique<TUSB_CAN>(std::move(*channel), setup_.max_tries);
+  const Find_Result found = session_.Find(line_.Baud_Index, on_search_);
+  switch (found.outcome) {
+    case Find_Result::Outcome::kStopped:
+      return stopped();
+    case Find_Result::Outcome::kPortError:
+      // The rows keep their texts; the port's error text says what happened.
+      return finish(Auto_Outcome::kPortError, found.message);
+    case Find_Result::Outcome::kNotFound:
+      Show_Auto_Status(kInitNotFound, kRowFirmwareProtection, kRowProjectProtection);
+      return finish(Auto_Outcome::kNotFound, found.message);
+    case Find_Result::Outcome::kFound:
+      break;
   }
-  TUSB_CAN& worker = *worker_;
-  worker.Start();
-  worker.Wait_Port_Opened(kWaitForever);
-  if (Stopping()) return Finish(stopped());
-  if (!worker.Port_Open()) {
-    const std::string why = worker.Open_Error().message;
-    worker.Stop();
-    return fail(Auto_Outcome::kPortError, why);
-  }
+  result.found_index = found.index;
 
-  const common::Result<std::int32_t> found = worker.Enter_Boot(line_.Baud_Index, on_search_);
-  if (Stopping()) return Finish(stopped());
-  if (!found) {
-    // The rows keep their texts; the port's error text says what happened.
-    return fail(Auto_Outcome::kPortError, found.error().message);
-  }
-  result.found_index = *found;
-  if (*found <= 0) {
-    Show_Auto_Status(kInitNotFound, kRowFirmwareProtection, kRowProjectProtection);
-    result.outcome = Auto_Outcome::kNotFound;
-    return Finish(std::move(result));
-  }
-
-  const Protection_Reading protection = Read_Protection(worker);
-  if (Stopping()) return Finish(stopped());
-  if (protection.verdict != Protection_Reading::Verdict::kAccepted) {
+  session_.Read_Protection();
+  if (session_.Stopping()) return stopped();
+  if (!session_.Protection_Accepted()) {
     Show_Auto_Status(kInitProtection, kRowFirmwareProtection, kRowProjectProtection);
-    if (worker.Port_Failed()) return fail(Auto_Outcome::kPortError, worker.Port_Error());
-    result.outcome = Auto_Outcome::kProtectionRejected;
-    return Finish(std::move(result));
+    if (const std::string lost = session_.Port_Error(); !lost.empty()) return finish(Auto_Outcome::kPortError, lost);
+    return finish(Auto_Outcome::kProtectionRejected);
   }
 
-  auto go_to_application = [this, &worker, &result] {
-    Pause(setup_.timing.step_pause);
-    if (common::Status sent = worker.Go_To_Application(); sent) {
+  auto go_to_application = [this, &result] {
+    session_.Pause(session_.Timing().step_pause);
+    if (common::Status sent = session_.Go_To_Application(); sent) {
       result.went_to_application = true;
     } else if (result.outcome == Auto_Outcome::kSuccess) {
       // Every row is fine but the converter stays in its boot-loader.
@@ -265,34 +169,33 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   };
 
   Show_Auto_Status(kInitOk, rows_.firmware, rows_.project);
-  Pause(setup_.timing.step_pause);
+  session_.Pause(session_.Timing().step_pause);
 
-  std::uint32_t size = 0;
   if (line_.Do_Firmware_Write) {
-    std::string message;
-    const int firmware = Write_Area(Area::kFirmware, line_.Firmware_File, line_.Do_Firmware_Read_Back, size, message);
-    if (Stopping()) return Finish(stopped());
-    result.outcome = Outcome_Of(firmware);
-    result.message = message;
-  }
-  Pause(setup_.timing.step_pause);
-  if (rows_.firmware != kRowNotUsed && rows_.firmware != kRowOk) {
-    // A firmware that did not arrive intact: back to the application, and
-    // the project is not touched.
-    go_to_application();
-    return Finish(std::move(result));
+    const Memory_Result firmware = Update(Area::kFirmware, line_.Firmware_File, line_.Do_Firmware_Read_Back);
+    if (session_.Stopping()) return stopped();
+    result.outcome = Outcome_Of(firmware.outcome);
+    result.message = firmware.message;
+    session_.Pause(session_.Timing().step_pause);
+    if (!firmware.Done()) {
+      // A firmware that did not arrive intact: back to the application, and
+      // the project is not touched.
+      go_to_application();
+      return finish(result.outcome, result.message);
+    }
+  } else {
+    session_.Pause(session_.Timing().step_pause);
   }
 
   if (line_.Do_Project_Write) {
     Show_Progress(0);
-    std::string message;
-    const int project = Write_Area(Area::kProject, line_.Project_File, line_.Do_Project_Read_Back, size, message);
-    if (Stopping()) return Finish(stopped());
-    result.outcome = Outcome_Of(project);
-    result.message = message;
-    if (project == kRowOk || project == kRowFileMissing) go_to_application();
+    const Memory_Result project = Update(Area::kProject, line_.Project_File, line_.Do_Project_Read_Back);
+    if (session_.Stopping()) return stopped();
+    result.outcome = Outcome_Of(project.outcome);
+    result.message = project.message;
+    if (project.Done() || project.outcome == Memory_Outcome::kFileMissing) go_to_application();
   }
-  return Finish(std::move(result));
+  return finish(result.outcome, result.message);
 }
 
 }  // namespace busflash

@@ -25,6 +25,8 @@ std::optional<double> Parse_Scale(std::string_view text) {
 common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> arguments) {
   Cli_Arguments parsed;
   bool options_ended = false;
+  bool help = false;
+  bool list_ports = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (options_ended || !argument.starts_with('-') || argument.size() < 2 ||
@@ -37,11 +39,19 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
       continue;
     }
     if (argument == "--help" || argument == "-h") {
-      parsed.action = Cli_Arguments::Action::kHelp;
+      help = true;
       continue;
     }
     if (argument == "--list-ports") {
-      if (parsed.action == Cli_Arguments::Action::kRun) parsed.action = Cli_Arguments::Action::kListPorts;
+      list_ports = true;
+      continue;
+    }
+    if (argument == "--json") {
+      parsed.json = true;
+      continue;
+    }
+    if (argument == "--no-memory") {
+      parsed.no_memory = true;
       continue;
     }
     // "--name value" or "--name=value".
@@ -72,12 +82,45 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
       parsed.time_scale = *scale;
     }
   }
-  if (parsed.action == Cli_Arguments::Action::kRun) {
-    if (parsed.updater_arguments.empty()) return common::Error{"the port and the other arguments are missing"};
-    if (parsed.updater_arguments.size() > kUpdaterArgumentCount) {
+  if (help) {
+    parsed.action = Cli_Action::kHelp;
+    return parsed;
+  }
+  if (list_ports) {
+    parsed.action = Cli_Action::kListPorts;
+    return parsed;
+  }
+  std::vector<std::string>& positional = parsed.updater_arguments;
+  const Subcommand* subcommand = nullptr;
+  for (const Subcommand& candidate : kSubcommands) {
+    if (!positional.empty() && positional.front() == candidate.name) subcommand = &candidate;
+  }
+  if (subcommand == nullptr) {
+    if (parsed.json) return common::Error{"--json belongs to identify"};
+    if (positional.empty()) return common::Error{"the port and the other arguments are missing"};
+    if (positional.size() > kUpdaterArgumentCount) {
       return common::Error{"too many arguments: the updater takes " + std::to_string(kUpdaterArgumentCount)};
     }
+    return parsed;
   }
+  const std::string name(subcommand->name);
+  const std::size_t wanted = subcommand->takes_file ? 4 : 3;
+  if (positional.size() != wanted) {
+    return common::Error{name + " takes PORT INDEX" + (subcommand->takes_file ? " FILE" : "")};
+  }
+  if (parsed.json && subcommand->action != Cli_Action::kIdentify) return common::Error{"--json belongs to identify"};
+  const std::optional<std::int32_t> index = common::Parse_Int32(positional[2]);
+  const auto last = static_cast<std::int32_t>(common::updater::kBitRateChoices.size() - 1);
+  if (!index || *index < 0 || *index > last) {
+    return common::Error{"INDEX must be 0 (search) or 1 to " + std::to_string(last) + ", not \"" + positional[2] +
+                         "\""};
+  }
+  if (subcommand->takes_file && positional[3].empty()) return common::Error{name + ": FILE is empty"};
+  parsed.action = subcommand->action;
+  parsed.port = positional[1];
+  parsed.index = *index;
+  if (subcommand->takes_file) parsed.file = positional[3];
+  positional.clear();
   return parsed;
 }
 

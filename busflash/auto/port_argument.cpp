@@ -20,26 +20,29 @@ bool All_Digits(std::string_view text) {
 
 common::Result<Port_Argument> Read_Port_Argument(std::string_view text) {
   if (text.empty()) return common::Error{"no port chosen: the port argument is empty"};
+  // The kind whose prefix the argument starts with; the kind without a
+  // prefix takes the rest.
+  const common::updater::Interface_Kind_Info* kind = nullptr;
+  for (const common::updater::Interface_Kind_Info& info : common::updater::kInterfaceKinds) {
+    if (info.prefix.empty() ? kind == nullptr : text.starts_with(info.prefix)) kind = &info;
+  }
   Port_Argument port;
-  if (text.starts_with(common::updater::kSocketCanPrefix)) {
-    port.kind = Interface_Kind::kSocketCan;
-    port.device = text.substr(common::updater::kSocketCanPrefix.size());
+  port.kind = kind->kind;
+  std::string_view device = text.substr(kind->prefix.size());
+  if (!kind->serial_device) {
     // IFNAMSIZ less the terminating zero; a slash would make it a path.
-    if (port.device.empty() || port.device.size() > 15 || port.device.find('/') != std::string::npos) {
-      return common::Error{"\"" + std::string(text) + "\" names no CAN interface (can:can0, can:vcan0, ...)"};
+    if (device.empty() || device.size() > 15 || device.find('/') != std::string_view::npos) {
+      return common::Error{"\"" + std::string(text) + "\" names no CAN interface (" + std::string(kind->prefix) +
+                           "can0, " + std::string(kind->prefix) + "vcan0, ...)"};
     }
+    port.device = device;
     return port;
   }
-  if (!text.starts_with(common::updater::kSlcanPrefix)) {
-    port.device = text;
-    return port;
-  }
-  port.kind = Interface_Kind::kSlcan;
-  port.serial_bit_rate = kDefaultSlcanSerialRate;
-  std::string_view device = text.substr(common::updater::kSlcanPrefix.size());
+  port.serial_bit_rate = kind->default_serial_rate;
   // "@" and digits at the end give the serial speed; a path may hold "@"
   // elsewhere.
-  if (const auto at = device.rfind('@'); at != std::string_view::npos && All_Digits(device.substr(at + 1))) {
+  if (const auto at = device.rfind('@');
+      kind->default_serial_rate != 0 && at != std::string_view::npos && All_Digits(device.substr(at + 1))) {
     const std::string_view digits = device.substr(at + 1);
     const long long rate = digits.size() > 9 ? kLargestSerialRate + 1LL : std::stoll(std::string(digits));
     if (rate <= 0 || rate > kLargestSerialRate) {

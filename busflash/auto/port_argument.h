@@ -1,9 +1,10 @@
 #pragma once
-// The updater's port argument names the CAN interface and its kind:
+// The updater's port argument names the CAN interface and its kind, by the
+// prefixes of common::updater::kInterfaceKinds:
 //   DEVICE               the USB-CAN adapter on a serial device (a path, or a
 //                        name in /dev such as ttyUSB0)
 //   slcan:DEVICE[@BPS]   an slcan (Lawicel) adapter on a serial device, at
-//                        BPS bit/s on the serial line (default 115200)
+//                        BPS bit/s on the serial line
 //   can:IFNAME           a SocketCAN interface (can0, vcan0, slcan0, ...)
 #include <functional>
 #include <memory>
@@ -18,9 +19,7 @@
 
 namespace busflash {
 
-enum class Interface_Kind { kUsbCanAdapter, kSlcan, kSocketCan };
-
-inline constexpr int kDefaultSlcanSerialRate = 115200;
+using common::updater::Interface_Kind;
 
 struct Port_Argument {
   Interface_Kind kind = Interface_Kind::kUsbCanAdapter;

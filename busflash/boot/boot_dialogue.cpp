@@ -86,7 +86,20 @@ common::Result<bool> Boot_Dialogue::Boot_Attempt(Link_Timing::Duration boot_paus
   return Converter_Answered(*answer);
 }
 
-common::Result<std::int32_t> Boot_Dialogue::Enter_Boot(std::int32_t index, const Search_Observer& observer) {
+std::string_view Search_Reason_Text(Search_Reason reason) {
+  switch (reason) {
+    case Search_Reason::kRemembered:
+      return "the last rate found on this port";
+    case Search_Reason::kConfigured:
+      return "the configuration's bit rate";
+    case Search_Reason::kInOrder:
+      break;
+  }
+  return {};
+}
+
+common::Result<std::int32_t> Boot_Dialogue::Enter_Boot(std::int32_t index, const Search_Observer& observer,
+                                                       std::span<const Search_Hint> hints) {
   // A bit rate the interface cannot set is refused before anything is sent.
   if (std::optional<std::string> refusal = Refusal(index)) return common::Error{std::move(*refusal)};
   if (common::Status s = channel_.Start(Bit_Rate_Of_Index(index)); !s) return s.error();
@@ -97,18 +110,37 @@ common::Result<std::int32_t> Boot_Dialogue::Enter_Boot(std::int32_t index, const
     return *found ? index : -1;
   }
 
-  std::vector<std::int32_t> tried;
+  // The hints first, each once and only where a search goes at all; then
+  // the usual order without what the hints tried.
+  std::vector<Search_Hint> tried;
+  auto planned = [&tried](std::int32_t i) {
+    return std::ranges::any_of(tried, [i](const Search_Hint& hint) { return hint.index == i; });
+  };
+  for (const Search_Hint& hint : hints) {
+    if (hint.index >= kFirstSearchIndex && hint.index <= kLastSearchIndex && !planned(hint.index) &&
+        channel_.Can_Set(Bit_Rate_Of_Index(hint.index))) {
+      tried.push_back(hint);
+    }
+  }
   for (std::int32_t i = kFirstSearchIndex; i <= kLastSearchIndex; ++i) {
-    if (channel_.Can_Set(Bit_Rate_Of_Index(i))) {
-      tried.push_back(i);
-    } else if (observer) {
-      observer({Search_Event::Kind::kSkipped, i, Bit_Rate_Of_Index(i), 0, channel_.Refusal_Text(Bit_Rate_Of_Index(i))});
+    if (!channel_.Can_Set(Bit_Rate_Of_Index(i))) {
+      if (observer) {
+        observer({Search_Event::Kind::kSkipped, i, Bit_Rate_Of_Index(i), 0, channel_.Refusal_Text(Bit_Rate_Of_Index(i)),
+                  Search_Reason::kInOrder});
+      }
+    } else if (!planned(i)) {
+      tried.push_back({i, Search_Reason::kInOrder});
     }
   }
   for (std::size_t n = 0; n < tried.size(); ++n) {
-    const std::int32_t i = tried[n];
+    const std::int32_t i = tried[n].index;
     if (observer) {
-      observer({Search_Event::Kind::kTrying, i, Bit_Rate_Of_Index(i), static_cast<int>(tried.size() - n - 1), {}});
+      observer({Search_Event::Kind::kTrying,
+                i,
+                Bit_Rate_Of_Index(i),
+                static_cast<int>(tried.size() - n - 1),
+                {},
+                tried[n].reason});
     }
     if (common::Status s = channel_.Set_Bit_Rate(Bit_Rate_Of_Index(i)); !s) return s.error();
     Sleep(timing.bit_rate_pause);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,26 @@
 
 namespace busflash {
 
-// What a search reports while it runs: each bit rate as it is tried, and a
-// bit rate the interface cannot set, passed over.
+// Why a search tries a bit rate when it does.
+enum class Search_Reason {
+  // Its turn in the usual order, from 20000 bit/s up.
+  kInOrder,
+  // The last rate a converter was found at on this port.
+  kRemembered,
+  // The CAN bit rate of the configuration being updated.
+  kConfigured,
+};
+
+// A bit rate for a search to try before the usual order.
+struct Search_Hint {
+  std::int32_t index = 0;
+  Search_Reason reason = Search_Reason::kRemembered;
+};
+
+// What a search reports while it runs: each bit rate as it is tried, a bit
+// rate the interface cannot set, passed over, and the search's end.
 struct Search_Event {
-  enum class Kind { kTrying, kSkipped };
+  enum class Kind { kTrying, kSkipped, kEnded };
   Kind kind = Kind::kTrying;
   std::int32_t index = 0;
   std::uint32_t bit_rate = 0;
@@ -27,18 +44,27 @@ struct Search_Event {
   int remaining = 0;
   // kSkipped: why, naming the bit rate and the interface.
   std::string reason;
+  // kTrying: why this rate now.
+  Search_Reason why = Search_Reason::kInOrder;
 };
 using Search_Observer = std::function<void(const Search_Event&)>;
+
+// How a search explains its choice of a rate: "the last rate found on this
+// port", "the configuration's bit rate"; empty for the usual order.
+std::string_view Search_Reason_Text(Search_Reason reason);
 
 class Boot_Dialogue {
  public:
   explicit Boot_Dialogue(Can_Channel& channel) : channel_(channel) {}
 
   // Brings the converter into its boot-loader at the bit rate of `index`, or
-  // searches indexes 3 to 11 when it is 0. The index it answered at, or -1.
-  // The error is the channel's, or the refusal of a bit rate the interface
-  // cannot set (then nothing at all was sent).
-  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {});
+  // searches indexes 3 to 11 when it is 0: first the `hints` (each once, and
+  // only those a search would try), then the usual order without the rates
+  // already tried. The index it answered at, or -1. The error is the
+  // channel's, or the refusal of a bit rate the interface cannot set (then
+  // nothing at all was sent).
+  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {},
+                                                        std::span<const Search_Hint> hints = {});
   // The switch to 1000000 bit/s and the go-to-application request; no reply.
   [[nodiscard]] common::Status Go_To_Application();
 

@@ -13,6 +13,34 @@ std::uint32_t Bit_Rate_Of_Index(std::int32_t index) {
   return choices[static_cast<std::size_t>(index)].bus_rate;
 }
 
+void Store_Little_Endian(std::uint8_t* to, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t Little_Endian(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint32_t Area_Address(Area area) { return area == Area::kFirmware ? kFirmwareAddress : kProjectAddress; }
+
+std::uint32_t Area_End(Area area) { return area == Area::kFirmware ? kFirmwareAreaEnd : kProjectAreaEnd; }
+
+std::uint32_t Largest_File(Area area) {
+  // (size / 64 + 1) blocks of 64 bytes must fit the area, whose size is a
+  // multiple of 64.
+  return Area_End(area) - Area_Address(area) - 1;
+}
+
+const char* Area_Name(Area area) { return area == Area::kFirmware ? "firmware" : "project"; }
+
+std::optional<std::int32_t> Search_Index_Of(std::uint32_t bit_rate) {
+  for (std::int32_t i = kFirstSearchIndex; i <= kLastSearchIndex; ++i) {
+    if (Bit_Rate_Of_Index(i) == bit_rate) return i;
+  }
+  return std::nullopt;
+}
+
 std::string Read_Request(std::uint32_t header, std::uint32_t address, std::uint32_t count) {
   return Hex_Text(header, 2) + Hex_Text(address, 6) + Hex_Text(kReadCommand, 2) + Hex_Text(count, 4);
 }

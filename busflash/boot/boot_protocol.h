@@ -2,6 +2,7 @@
 // The converter boot-loader's protocol: identifiers, memory map, request
 // messages and how message text travels in CAN frames.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,9 +40,28 @@ inline constexpr std::uint32_t kFirmwareInfoAddress = 0x78100;
 inline constexpr std::uint32_t kFirmwareAreaEnd = kProjectAddress;
 inline constexpr std::uint32_t kProjectAreaEnd = kProtectionAddress;
 inline constexpr std::uint32_t kBlockSize = 64;
+// The firmware information: start, end and byte sum of the firmware.
+inline constexpr std::uint32_t kFirmwareInfoSize = 12;
+
+// The two areas that take files.
+enum class Area { kFirmware = 0, kProject = 1 };
+std::uint32_t Area_Address(Area area);
+// One past the area's last byte.
+std::uint32_t Area_End(Area area);
+// The longest file the area takes: a file is written in blocks from the
+// area's start while the block address is not above start + size, and the
+// last of them must still end inside the area.
+std::uint32_t Largest_File(Area area);
+// "firmware" or "project".
+const char* Area_Name(Area area);
 
 // Room of Message_Text; a request never needs all of it.
 inline constexpr std::size_t kMessageCapacity = 321;
+
+// The 32-bit values of the converter's memory blocks (project header,
+// firmware information) lie least significant byte first.
+void Store_Little_Endian(std::uint8_t* to, std::uint32_t value);
+std::uint32_t Little_Endian(const std::uint8_t* bytes);
 
 // CAN bit rate of a selection index (window list or command line): 0 and
 // 1 to 11 as the updater's bit-rate list says, 250000 for any other.
@@ -49,6 +69,8 @@ std::uint32_t Bit_Rate_Of_Index(std::int32_t index);
 // First and last index that a search tries.
 inline constexpr std::int32_t kFirstSearchIndex = 3;
 inline constexpr std::int32_t kLastSearchIndex = 11;
+// The index a search tries `bit_rate` at; nothing for a rate it never tries.
+std::optional<std::int32_t> Search_Index_Of(std::uint32_t bit_rate);
 
 // Request messages start with the header byte, always 0 ("00").
 // Header, the address in 6 digits, "03", the count in 4 digits.

@@ -7,24 +7,6 @@
 #include "common/regular_file.h"
 
 namespace busflash {
-namespace {
-
-std::uint32_t Area_Address(Area area) { return area == Area::kFirmware ? kFirmwareAddress : kProjectAddress; }
-std::uint32_t Area_End(Area area) { return area == Area::kFirmware ? kFirmwareAreaEnd : kProjectAreaEnd; }
-
-// A file of `size` bytes is written in blocks from the area's start while
-// the block address is not above start + size; the last of them must still
-// end inside the area.
-bool Fits_Area(Area area, std::uint64_t size) {
-  const std::uint64_t blocks = size / kBlockSize + 1;
-  return blocks * kBlockSize <= Area_End(area) - Area_Address(area);
-}
-
-void Store_Little_Endian(std::uint8_t* to, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 TUSB_CAN::TUSB_CAN(std::unique_ptr<Can_Channel> channel, int max_tries)
     : channel_(std::move(channel)), dialogue_(*channel_), max_tries_(std::max(0, max_tries)) {}
@@ -121,9 +103,10 @@ void TUSB_CAN::Wait_Opened_If_Started() {
   if (worker_.joinable()) Wait_Port_Opened(kWaitForever);
 }
 
-common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index, const Search_Observer& observer) {
+common::Result<std::int32_t> TUSB_CAN::Enter_Boot(std::int32_t index, const Search_Observer& observer,
+                                                  std::span<const Search_Hint> hints) {
   Wait_Opened_If_Started();
-  return dialogue_.Enter_Boot(index, observer);
+  return dialogue_.Enter_Boot(index, observer, hints);
 }
 
 common::Status TUSB_CAN::Go_To_Application() {
@@ -145,7 +128,14 @@ void TUSB_CAN::Finish(Operation_End end) {
   const Worker_State state = state_.load();
   std::string copy;
   bool keep_copy = false;
-  if (state == Worker_State::Read_To_File) {
+  if (state == Worker_State::Read_To_File && copy_file_.empty()) {
+    // A range read keeps only what it was asked for, and only when all of
+    // it arrived.
+    read_back_.resize(std::min<std::size_t>(read_back_.size(), range_size_));
+    std::lock_guard lock(mutex_);
+    read_bytes_ = end == Operation_End::kCompleted ? std::move(read_back_) : std::string();
+    read_back_.clear();
+  } else if (state == Worker_State::Read_To_File) {
     // Also what arrived before a failure is kept, as a file written block by
     // block would have kept it.
     keep_copy = true;
@@ -188,7 +178,7 @@ Start_Result TUSB_CAN::Start_File_Write(Area area, const std::filesystem::path& 
   size = static_cast<std::uint32_t>(std::min<std::uintmax_t>(read->size, UINT32_MAX));
   // An empty file would overwrite the area's first block with zeros; one too
   // long would run into the next area or the protection word.
-  if (read->size == 0 || !Fits_Area(area, read->size)) return Start_Result::kRefused;
+  if (read->size == 0 || read->size > Largest_File(area)) return Start_Result::kRefused;
   source_.assign(read->bytes.begin(), read->bytes.end());
   source_offset_ = 0;
   figures_.end = start + size;
@@ -206,9 +196,27 @@ Start_Result TUSB_CAN::Start_File_Read(Area area, std::uint32_t size, const std:
   if (!common::Write_File_Atomically(copy, {})) return Start_Result::kFileError;
   copy_file_ = copy;
   read_back_.clear();
+  range_size_ = 0;
   start_address_ = Area_Address(area);
   end_address_ = Area_Address(area) + size;
   address_ = Area_Address(area);
+  Begin(Worker_State::Read_To_File);
+  return Start_Result::kStarted;
+}
+
+Start_Result TUSB_CAN::Start_Range_Read(std::uint32_t start, std::uint32_t size) {
+  std::lock_guard lock(mutex_);
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
+  if (size == 0) return Start_Result::kRefused;
+  copy_file_.clear();
+  read_back_.clear();
+  read_bytes_.clear();
+  range_size_ = size;
+  start_address_ = start;
+  // Blocks go while their address is not above the end: the last one holds
+  // the range's last byte.
+  end_address_ = start + size - 1;
+  address_ = start;
   Begin(Worker_State::Read_To_File);
   return Start_Result::kStarted;
 }
@@ -230,6 +238,16 @@ Start_Result TUSB_CAN::Start_Header_Read() {
   start_address_ = kProjectAddress;
   address_ = kProjectAddress;
   end_address_ = kProjectAddress;
+  Begin(Worker_State::Read_To_Memory);
+  return Start_Result::kStarted;
+}
+
+Start_Result TUSB_CAN::Start_Firmware_Information_Read() {
+  std::lock_guard lock(mutex_);
+  if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
+  start_address_ = kFirmwareInfoAddress;
+  address_ = kFirmwareInfoAddress;
+  end_address_ = kFirmwareInfoAddress;
   Begin(Worker_State::Read_To_Memory);
   return Start_Result::kStarted;
 }
@@ -282,6 +300,16 @@ std::int32_t TUSB_CAN::Protection_Word() const {
 std::array<std::uint8_t, 16> TUSB_CAN::Project_Header() const {
   std::lock_guard lock(mutex_);
   return project_header_;
+}
+
+Firmware_Figures TUSB_CAN::Firmware_Information() const {
+  std::lock_guard lock(mutex_);
+  return firmware_information_;
+}
+
+std::string TUSB_CAN::Read_Bytes() const {
+  std::lock_guard lock(mutex_);
+  return read_bytes_;
 }
 
 Firmware_Figures TUSB_CAN::Figures() const {
@@ -346,6 +374,8 @@ void TUSB_CAN::Read_To_Memory() {
                                                    static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
     } else if (address_.load() == kProjectAddress) {
       std::copy_n(b.begin(), project_header_.size(), project_header_.begin());
+    } else if (address_.load() == kFirmwareInfoAddress) {
+      firmware_information_ = {Little_Endian(&b[0]), Little_Endian(&b[4]), Little_Endian(&b[8])};
     }
   }
   Finish(channel_->Stopped()       ? Operation_End::kStopped

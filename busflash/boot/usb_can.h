@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "busflash/boot/boot_dialogue.h"
+#include "busflash/boot/boot_protocol.h"
 #include "busflash/channel/can_channel.h"
 #include "common/result.h"
 
@@ -59,7 +60,6 @@ enum class Start_Result {
   kRefused,
 };
 
-enum class Area { kFirmware = 0, kProject = 1 };
 enum class Memory_Kind { kProtectionWord = 0, kProjectHeader = 1, kFirmwareInformation = 2 };
 
 // Where the running (or last) operation stands; a copy taken at one moment.
@@ -121,7 +121,8 @@ class TUSB_CAN {
 
   // Boot-loader entry and go-to-application on the caller's thread (see
   // Boot_Dialogue); they wait for the channel to have opened first.
-  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {});
+  [[nodiscard]] common::Result<std::int32_t> Enter_Boot(std::int32_t index, const Search_Observer& observer = {},
+                                                        std::span<const Search_Hint> hints = {});
   [[nodiscard]] common::Status Go_To_Application();
 
   // Writes `file` into the area; `size` gets the file's length.
@@ -129,8 +130,12 @@ class TUSB_CAN {
   // Reads `size` bytes (and the extra block) of the area into `copy`, which
   // is created anew at once and replaced atomically at the end.
   [[nodiscard]] Start_Result Start_File_Read(Area area, std::uint32_t size, const std::filesystem::path& copy);
+  // Reads the `size` bytes from `start` (whole blocks, no extra one) into
+  // memory: Read_Bytes once the worker is idle. Refused for nothing to read.
+  [[nodiscard]] Start_Result Start_Range_Read(std::uint32_t start, std::uint32_t size);
   [[nodiscard]] Start_Result Start_Protection_Read();
   [[nodiscard]] Start_Result Start_Header_Read();
+  [[nodiscard]] Start_Result Start_Firmware_Information_Read();
   // Writes `data` (kProtectionWord, kProjectHeader; at most one block) or
   // the firmware information of the last file write (kFirmwareInformation;
   // `data` is not used) at the kind's address plus `offset`.
@@ -144,6 +149,10 @@ class TUSB_CAN {
   // read runs or after one failed, which Protection_Accepted never accepts.
   std::int32_t Protection_Word() const;
   std::array<std::uint8_t, 16> Project_Header() const;
+  // The firmware information as last read.
+  Firmware_Figures Firmware_Information() const;
+  // The bytes of the last completed range read.
+  std::string Read_Bytes() const;
   Firmware_Figures Figures() const;
 
   int Max_Tries() const { return max_tries_; }
@@ -192,7 +201,9 @@ class TUSB_CAN {
   // Inputs of the running operation: set by a start operation before the
   // state, read by the worker after it.
   std::vector<std::uint8_t> source_;
+  // Empty for a range read, which keeps its bytes.
   std::filesystem::path copy_file_;
+  std::uint32_t range_size_ = 0;
   std::array<std::uint8_t, 64> memory_block_{};
   std::uint32_t write_length_ = 0;
   std::uint8_t memory_command_ = 0;
@@ -208,6 +219,8 @@ class TUSB_CAN {
   Operation_Result last_;
   std::int32_t protection_word_ = -1;
   std::array<std::uint8_t, 16> project_header_{};
+  Firmware_Figures firmware_information_;
+  std::string read_bytes_;
   Firmware_Figures figures_;
 
   std::jthread worker_;

@@ -18,7 +18,7 @@ Can_Channel::~Can_Channel() = default;
 bool Can_Channel::Can_Set(std::uint32_t) const { return true; }
 
 std::string Can_Channel::Refusal_Text(std::uint32_t bit_rate) const {
-  return std::to_string(bit_rate) + " bit/s cannot be set on the " + std::string(Kind());
+  return std::to_string(bit_rate) + " bit/s cannot be set on the " + std::string(Kind_Name());
 }
 
 common::serial::Open_Status Can_Channel::Open() {

@@ -21,6 +21,7 @@
 #include "common/result.h"
 #include "common/serial/clock.h"
 #include "common/serial/serial_port.h"
+#include "common/updater_contract.h"
 
 namespace busflash {
 
@@ -40,10 +41,16 @@ class Can_Channel {
   Can_Channel(const Can_Channel&) = delete;
   Can_Channel& operator=(const Can_Channel&) = delete;
 
+  virtual common::updater::Interface_Kind Kind() const = 0;
   // What messages call this kind of interface: "USB-CAN adapter", "slcan".
-  virtual std::string_view Kind() const = 0;
+  std::string_view Kind_Name() const { return common::updater::Interface_Info(Kind()).name; }
   // The device or interface as it is opened ("/dev/ttyUSB0", "can0").
   const std::string& Device() const { return device_; }
+  // Whether a silent bus can still mean a silent adapter: true once the
+  // interface itself is known to be there (an slcan adapter answered its
+  // set-up, a SocketCAN interface exists); the USB-CAN adapter answers
+  // none of its commands.
+  virtual bool Adapter_Confirmed() const { return true; }
   // False for a bit rate this kind of interface cannot run.
   virtual bool Can_Set(std::uint32_t bit_rate) const;
   // Why Can_Set said no, naming the bit rate and the kind of interface.

@@ -9,6 +9,10 @@
 
 namespace busflash {
 
+// Frames one collection holds at most: a 64-byte block needs 16 reply
+// frames; a bus with other traffic on it still ends a collection here.
+inline constexpr int kFrameCollectionCapacity = 256;
+
 class Frame_Queue {
  public:
   void Push(const Can_Frame& frame) { pending_.push_back(frame); }

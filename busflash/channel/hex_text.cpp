@@ -12,6 +12,8 @@ std::string Hex_Text(std::uint32_t value, int width) {
   return text;
 }
 
+std::string Hex_Word(std::uint32_t value) { return "0x" + Hex_Text(value, 8); }
+
 int Hex_Digit_Value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

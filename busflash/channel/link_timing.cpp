@@ -15,6 +15,7 @@ Link_Timing Link_Timing::Scaled(double factor) const {
   t.search_boot_pause = scale(search_boot_pause);
   t.boot_loader_start = scale(boot_loader_start);
   t.retry_pause = scale(retry_pause);
+  t.adapter_answer_wait = scale(adapter_answer_wait);
   return t;
 }
 

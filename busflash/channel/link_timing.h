@@ -25,6 +25,9 @@ struct Link_Timing {
   Duration boot_loader_start{std::chrono::milliseconds(3000)};
   // Before a failed block of a read is asked for again.
   Duration retry_pause{std::chrono::milliseconds(10)};
+  // An adapter that answers its commands (slcan) and has not answered its
+  // set-up by then is not there.
+  Duration adapter_answer_wait{std::chrono::milliseconds(500)};
 
   // About 11 s without any input ends a wait.
   int settle_empty_polls = 1100;

@@ -3,14 +3,6 @@
 #include <cerrno>
 
 namespace busflash {
-namespace {
-
-// A 64-byte block needs 16 reply frames; a bus with other traffic on it
-// still ends a collection at this many.
-constexpr int kCollectionCapacity = 256;
-
-}  // namespace
-
 Slcan_Channel::Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports,
                              const Channel_Setup& setup)
     : Serial_Channel(port_name, serial_bit_rate, std::move(ports), setup) {}
@@ -18,9 +10,8 @@ Slcan_Channel::Slcan_Channel(const std::string& port_name, int serial_bit_rate, 
 bool Slcan_Channel::Can_Set(std::uint32_t bit_rate) const { return Slcan_Rate_Code(bit_rate).has_value(); }
 
 std::string Slcan_Channel::Refusal_Text(std::uint32_t bit_rate) const {
-  return std::to_string(bit_rate) +
-         " bit/s cannot be set on an slcan adapter (its S command knows 10000, 20000, 50000, 100000, 125000, "
-         "250000, 500000, 800000 and 1000000 bit/s)";
+  return std::to_string(bit_rate) + " bit/s cannot be set on an slcan adapter (its S command knows " +
+         Slcan_Bit_Rates_Text() + " bit/s)";
 }
 
 void Slcan_Channel::Close_Device() {
@@ -32,10 +23,31 @@ void Slcan_Channel::Close_Device() {
 }
 
 common::Status Slcan_Channel::Start_Can(std::uint32_t bit_rate) {
+  const std::size_t lines = reader_.Lines();
   if (common::Status sent = Write_All(kSlcanEmpty); !sent) return sent;
   if (common::Status changed = Change_Bit_Rate(bit_rate); !changed) return changed;
+  if (common::Status answered = Wait_For_Answer(lines); !answered) return answered;
   Pause(Timing().line_pause);
   return common::Status::Ok();
+}
+
+common::Status Slcan_Channel::Wait_For_Answer(std::size_t lines) {
+  common::serial::Serial_Port* port = Port();
+  if (port == nullptr) return common::Error{common::serial::Read_Error_Text(EBADF)};
+  const auto deadline = Clock().Now() + Timing().adapter_answer_wait;
+  for (;;) {
+    if (common::Status pumped = Pump(); !pumped) return pumped;
+    if (reader_.Lines() > lines) return common::Status::Ok();
+    const auto left = deadline - Clock().Now();
+    if (left <= std::chrono::microseconds::zero() || Stopped()) break;
+    const common::Result<bool> input = port->Wait_For_Data(left);
+    if (!input) return input.error();
+  }
+  if (Stopped()) return common::Error{std::string(kStoppedText)};
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Timing().adapter_answer_wait);
+  return common::Error{"no slcan adapter answers on " + Device() + ": nothing came back to its set-up commands in " +
+                       std::to_string(waited.count()) +
+                       " ms (a wrong port, an adapter that is no slcan adapter, or one that is unplugged)"};
 }
 
 common::Status Slcan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
@@ -93,6 +105,6 @@ common::Result<int> Slcan_Channel::Take(int units) { return frames_.Take(units);
 
 std::vector<Can_Frame> Slcan_Channel::Take_Collection() { return frames_.Take_Collection(); }
 
-int Slcan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
+int Slcan_Channel::Collection_Capacity() const { return kFrameCollectionCapacity; }
 
 }  // namespace busflash

@@ -16,13 +16,14 @@ class Slcan_Channel final : public Serial_Channel {
  public:
   Slcan_Channel(const std::string& port_name, int serial_bit_rate, Port_Factory ports, const Channel_Setup& setup);
 
-  std::string_view Kind() const override { return "slcan"; }
+  common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kSlcan; }
   bool Can_Set(std::uint32_t bit_rate) const override;
   std::string Refusal_Text(std::uint32_t bit_rate) const override;
 
  protected:
   void Close_Device() override;
-  // An empty command, then "C", "S<n>", "O".
+  // An empty command, then "C", "S<n>", "O"; an adapter that answers none
+  // of them (each gets CR or BEL) is not there, and no search starts.
   common::Status Start_Can(std::uint32_t bit_rate) override;
   // "C", "S<n>", "O": the channel must be closed to take a bit rate.
   common::Status Change_Bit_Rate(std::uint32_t bit_rate) override;
@@ -37,6 +38,8 @@ class Slcan_Channel final : public Serial_Channel {
  private:
   // Moves what the port holds into the reader.
   common::Status Pump();
+  // Waits for the adapter to answer anything after `lines` lines.
+  common::Status Wait_For_Answer(std::size_t lines);
 
   Slcan_Reader reader_;
   Frame_Queue frames_;

@@ -7,7 +7,6 @@
 namespace busflash {
 namespace {
 
-constexpr std::array<std::uint32_t, 9> kRates = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
 // The longest record: "T", 8 identifier digits, length, 16 data digits and a
 // time stamp.
 constexpr std::size_t kLongestRecord = 1 + 8 + 1 + 16 + 4;
@@ -25,10 +24,19 @@ std::optional<std::uint32_t> Hex_Value(std::string_view digits) {
 }  // namespace
 
 std::optional<char> Slcan_Rate_Code(std::uint32_t bit_rate) {
-  for (std::size_t i = 0; i < kRates.size(); ++i) {
-    if (kRates[i] == bit_rate) return static_cast<char>('0' + i);
+  for (std::size_t i = 0; i < kSlcanBitRates.size(); ++i) {
+    if (kSlcanBitRates[i] == bit_rate) return static_cast<char>('0' + i);
   }
   return std::nullopt;
+}
+
+std::string Slcan_Bit_Rates_Text() {
+  std::string text;
+  for (std::size_t i = 0; i < kSlcanBitRates.size(); ++i) {
+    if (i > 0) text += i + 1 == kSlcanBitRates.size() ? " and " : ", ";
+    text += std::to_string(kSlcanBitRates[i]);
+  }
+  return text;
 }
 
 std::string Slcan_Bit_Rate_Command(std::uint32_t bit_rate) {
@@ -72,6 +80,7 @@ void Slcan_Reader::Feed(std::string_view bytes) {
   for (const char c : bytes) {
     // BEL answers a failed command without a CR of its own.
     if (c == '\r' || c == '\a') {
+      ++lines_;
       if (!overlong_) Record(line_);
       line_.clear();
       overlong_ = false;

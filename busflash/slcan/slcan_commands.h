@@ -2,6 +2,7 @@
 // The slcan (Lawicel) wire: one-letter commands ended by CR, frames as
 // "t"/"T" records in hexadecimal, and the adapter's answers: CR (done), BEL
 // (the command failed), "z"/"Z" CR (frame queued).
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -17,9 +18,16 @@ inline constexpr std::string_view kSlcanOpen = "O\r";
 // An empty command: clears whatever the adapter holds of a broken command.
 inline constexpr std::string_view kSlcanEmpty = "\r";
 
-// The digit of the "S" command for a CAN bit rate (S0 10000 to S8 1000000);
-// nothing for a rate the command cannot set, such as 62500.
+// The CAN bit rates of the "S" command, by its digit: S0 is the first.
+inline constexpr std::array<std::uint32_t, 9> kSlcanBitRates = {10000,  20000,  50000,  100000, 125000,
+                                                                250000, 500000, 800000, 1000000};
+
+// The digit of the "S" command for a CAN bit rate; nothing for a rate the
+// command cannot set.
 std::optional<char> Slcan_Rate_Code(std::uint32_t bit_rate);
+// The rates the "S" command knows, for messages: "10000, 20000, ... and
+// 1000000".
+std::string Slcan_Bit_Rates_Text();
 // "S<n>\r"; empty for a rate without a code.
 std::string Slcan_Bit_Rate_Command(std::uint32_t bit_rate);
 // "T" + 8 identifier digits (extended) or "t" + 3 (standard), the length
@@ -35,6 +43,9 @@ class Slcan_Reader {
   void Feed(std::string_view bytes);
   // Frames read and not yet taken.
   std::size_t Pending() const { return frames_.size(); }
+  // Everything the adapter said that ended with CR or BEL, frames and
+  // answers alike, since the reader was made.
+  std::size_t Lines() const { return lines_; }
   Can_Frame Take();
   void Clear();
 
@@ -43,6 +54,7 @@ class Slcan_Reader {
 
   std::string line_;
   bool overlong_ = false;
+  std::size_t lines_ = 0;
   std::deque<Can_Frame> frames_;
 };
 

@@ -15,10 +15,6 @@
 namespace busflash {
 namespace {
 
-// As on the slcan adapter: a 64-byte block needs 16 reply frames; a busy
-// bus still ends a collection at this many.
-constexpr int kCollectionCapacity = 256;
-
 // What the remedy for a missing CAP_NET_ADMIN names.
 std::string Program_Path() {
   std::error_code error;
@@ -236,6 +232,6 @@ common::Result<int> SocketCan_Channel::Take(int units) { return frames_.Take(uni
 
 std::vector<Can_Frame> SocketCan_Channel::Take_Collection() { return frames_.Take_Collection(); }
 
-int SocketCan_Channel::Collection_Capacity() const { return kCollectionCapacity; }
+int SocketCan_Channel::Collection_Capacity() const { return kFrameCollectionCapacity; }
 
 }  // namespace busflash

@@ -30,7 +30,7 @@ class SocketCan_Channel final : public Can_Channel {
                     Warning_Sink warn = {});
   ~SocketCan_Channel() override;
 
-  std::string_view Kind() const override { return "SocketCAN"; }
+  common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kSocketCan; }
   // False for a rate outside the interface's fixed list (slcan: 62500).
   bool Can_Set(std::uint32_t bit_rate) const override;
   std::string Refusal_Text(std::uint32_t bit_rate) const override;

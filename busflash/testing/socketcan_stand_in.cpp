@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace busflash::testing {
@@ -17,6 +18,15 @@ namespace {
 constexpr int kStandInIndex = 7;
 
 }  // namespace
+
+Channel_Setup Stand_In_Setup() {
+  Channel_Setup setup;
+  setup.timing = Link_Timing{}.Scaled(0.05);
+  setup.timing.poll = Link_Timing{}.poll;
+  setup.timing.settle_empty_polls = 50;
+  setup.timing.collect_empty_polls = 50;
+  return setup;
+}
 
 // The kernel's answers to the netlink requests, by the table.
 class SocketCan_Stand_In::Links final : public Can_Links {
@@ -72,10 +82,11 @@ class SocketCan_Stand_In::Links final : public Can_Links {
   SocketCan_Stand_In& owner_;
 };
 
-SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings, Stand_In_Link link)
+SocketCan_Stand_In::SocketCan_Stand_In(sim::Converter_Settings settings, Stand_In_Link link, bool present)
     : sim_log_([this](sim::Log_Kind, const std::string& line) { log_.push_back(line); }),
       converter_(std::move(settings), sim_log_),
-      link_(std::move(link)) {}
+      link_(std::move(link)),
+      present_(present) {}
 
 SocketCan_Stand_In::~SocketCan_Stand_In() { Stop_Serving(); }
 
@@ -94,23 +105,39 @@ std::vector<std::string> SocketCan_Stand_In::Changes() const {
 }
 
 std::vector<std::uint32_t> SocketCan_Stand_In::Sent_Identifiers() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return sent_;
 }
 
 void SocketCan_Stand_In::Unplug() { Stop_Serving(); }
 
+void SocketCan_Stand_In::Settle() const {
+  std::unique_lock lock(mutex_);
+  // The bus thread tells each time it goes back to its read; a frame still
+  // waiting then makes it leave the read again. The limit guards only
+  // against a bus that never falls quiet.
+  bus_changed_.wait_for(lock, std::chrono::seconds(5), [this] {
+    if (bus_fd_ < 0 || ended_) return true;
+    pollfd pending{bus_fd_, POLLIN, 0};
+    return reading_ && ::poll(&pending, 1, 0) == 0;
+  });
+}
+
 sim::Converter_Counts SocketCan_Stand_In::Counts() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return converter_.Counts();
 }
 
 bool SocketCan_Stand_In::In_Boot_Loader() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return converter_.In_Boot_Loader();
 }
 
 std::string SocketCan_Stand_In::Memory(std::uint32_t address, std::size_t count) const {
+  Settle();
   std::lock_guard lock(mutex_);
   std::string bytes;
   for (std::size_t i = 0; i < count; ++i) {
@@ -120,8 +147,15 @@ std::string SocketCan_Stand_In::Memory(std::uint32_t address, std::size_t count)
 }
 
 int SocketCan_Stand_In::Violations() const {
+  Settle();
   std::lock_guard lock(mutex_);
   return sim_log_.Violation_Count();
+}
+
+std::vector<std::string> SocketCan_Stand_In::Log() const {
+  Settle();
+  std::lock_guard lock(mutex_);
+  return log_;
 }
 
 common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
@@ -131,7 +165,12 @@ common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
     return common::Error{std::string("socketpair: ") + std::strerror(errno)};
   }
   ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  bus_fd_ = ends[1];
+  {
+    std::lock_guard lock(mutex_);
+    bus_fd_ = ends[1];
+    reading_ = false;
+    ended_ = false;
+  }
   bus_ = std::thread([this, fd = ends[1]] { Serve(fd); });
   return ends[0];
 }
@@ -139,21 +178,36 @@ common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
 void SocketCan_Stand_In::Stop_Serving() {
   if (bus_fd_ >= 0) ::shutdown(bus_fd_, SHUT_RDWR);
   if (bus_.joinable()) bus_.join();
+  std::lock_guard lock(mutex_);
   if (bus_fd_ >= 0) ::close(bus_fd_);
   bus_fd_ = -1;
 }
 
 bool SocketCan_Stand_In::Converter_Hears() const {
-  if (!link_.up) return false;
+  if (!present_ || !link_.up) return false;
   // On vcan every frame reaches everyone; on a bus only at the converter's
   // own bit rate.
   return !link_.settable || link_.bit_rate == converter_.Bit_Rate();
 }
 
 void SocketCan_Stand_In::Serve(int fd) {
+  Carry(fd);
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  bus_changed_.notify_all();
+}
+
+void SocketCan_Stand_In::Carry(int fd) {
+  auto reading = [this](bool now) {
+    std::lock_guard lock(mutex_);
+    reading_ = now;
+    bus_changed_.notify_all();
+  };
   for (;;) {
     can_frame in{};
+    reading(true);
     const ssize_t n = ::read(fd, &in, sizeof in);
+    reading(false);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof in)) return;
     std::vector<sim::Can_Frame> answer;

@@ -1,16 +1,22 @@
 // The CAN updater: without arguments the manual tool, with the
 // configurator's eight arguments the automatic update. The window stays open
-// until the user closes it.
+// until the user closes it; the automatic update then ends the program with
+// busflash-cli's exit code for its outcome, which the configurator reads.
 #include <QApplication>
 #include <QIcon>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "busflash/auto/command_line.h"
+#include "busflash/auto/bit_rate_memory.h"
+#include "busflash/auto/help_text.h"
 #include "busflash/ui/main_window.h"
 #include "common/ui/message_service.h"
+#include "common/updater_contract.h"
 #include "common/workspace_location.h"
 
 namespace {
@@ -32,8 +38,10 @@ bool Asks_For_Help(int argc, char** argv) {
 int main(int argc, char* argv[]) {
   // Answered before Qt starts: no display needed, no window opened.
   if (Asks_For_Help(argc, argv)) {
-    std::cout << kUsage << busflash::kArgumentsHelp
-              << "\nWithout a display, busflash-cli runs the same automatic update.\n";
+    std::cout << kUsage << busflash::Arguments_Help()
+              << "\nWith the eight arguments the program ends, once its window is closed, with\n"
+                 "busflash-cli's exit code for the update's outcome (130: closed before its end).\n"
+                 "Without a display, busflash-cli runs the same automatic update.\n";
     return 0;
   }
 
@@ -50,9 +58,14 @@ int main(int argc, char* argv[]) {
   busflash::ui::Window_Services services;
   services.messages = &messages;
   // The configurator's workspace, found the same way it finds it.
-  services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / "MASTER";
+  services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / common::updater::kMasterFolder;
+  if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
+    services.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
+  }
+  services.configured_bit_rate = busflash::Configured_Bit_Rate();
 
   busflash::ui::TFMain window(std::move(arguments), std::move(services));
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return window.Auto_Mode ? window.Exit_Code() : status;
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <array>
 #include <system_error>
 
+#include "busflash/auto/exit_codes.h"
 #include "common/ui/icons.h"
 #include "common/ui/port_field.h"
 #include "common/ui/qt_text.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr const char* kTitle = "SW52830 CAN Update";
 constexpr const char* kVersion = "Ver. 1.002";
 constexpr int kTimerStartDelayMs = 300;
-constexpr int kProgressPeriodMs = 500;
 
 constexpr const char* kDefaultProjectBitRate = "250000";
 constexpr const char* kSearchingText = "Searching...";
@@ -72,7 +73,8 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       arguments_(std::move(arguments)),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      session_(Setup_For_Session()) {
   setObjectName(QStringLiteral("TFMain"));
   setWindowTitle(QString::fromLatin1(kTitle));
   common::ui::Use_Verdana_8(*this);
@@ -80,10 +82,7 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
   T_Avvio_Auto.setObjectName(QStringLiteral("T_Avvio_Auto"));
   T_Avvio_Auto.setInterval(kTimerStartDelayMs);
   T_Avvio_Auto.setSingleShot(true);
-  T_Auto.setObjectName(QStringLiteral("T_Auto"));
-  T_Auto.setInterval(kProgressPeriodMs);
   connect(&T_Avvio_Auto, &QTimer::timeout, this, &TFMain::T_Avvio_AutoTimer);
-  connect(&T_Auto, &QTimer::timeout, this, &TFMain::T_AutoTimer);
 
   Build_Manual_Groups();
   Build_Auto_Panel();
@@ -93,10 +92,8 @@ TFMain::TFMain(std::vector<std::string> arguments, Window_Services services, QWi
 TFMain::~TFMain() {
   Stop_Operation();
   jobs_.Join();
-  T_Auto.stop();
   sequence_.reset();
-  if (worker_) worker_->Stop();
-  worker_.reset();
+  session_.Close();
 }
 
 void TFMain::Build_Manual_Groups() {
@@ -126,6 +123,9 @@ void TFMain::Build_Manual_Groups() {
       Make_Button(GB_Update_, "BtnSearchDevice", "Search Device", QStyle::SP_FileDialogContentsView, "edit-find");
   Label12_ = Make_Label(GB_Update_, "Label12", QStringLiteral("Search Device: "));
   Label7_ = Make_Label(GB_Update_, "Label7");
+  Label7_->setWordWrap(true);
+  Label16_ = Make_Label(GB_Update_, "Label16", QStringLiteral("Protection : "));
+  LProtectionWord_ = Make_Label(GB_Update_, "LProtectionWord");
   CreateBin_ = Make_Button(GB_Update_, "CreateBin", "Go to Application", QStyle::SP_MediaPlay, "media-playback-start");
 
   auto* update = new QGridLayout(GB_Update_);
@@ -149,7 +149,9 @@ void TFMain::Build_Manual_Groups() {
   update->addWidget(BtnSearchDevice_, 4, 0, 1, 2);
   update->addWidget(Label12_, 5, 0);
   update->addWidget(Label7_, 5, 1);
-  update->addWidget(CreateBin_, 6, 0, 1, 2);
+  update->addWidget(Label16_, 6, 0);
+  update->addWidget(LProtectionWord_, 6, 1);
+  update->addWidget(CreateBin_, 7, 0, 1, 2);
   update->setColumnStretch(1, 1);
 
   GB_Project_ = Make_Group(P_Manual_, "GB_Project", " PROJECT ");
@@ -170,6 +172,7 @@ void TFMain::Build_Manual_Groups() {
   LbButton1_ = Make_Button(GB_Project_, "LbButton1", "Write Project", QStyle::SP_ArrowDown, "document-send");
   LbButton2_ = Make_Button(GB_Project_, "LbButton2", "Read Project", QStyle::SP_ArrowUp, "document-open");
   Label9_ = Make_Label(GB_Project_, "Label9", QStringLiteral("---"));
+  Label9_->setWordWrap(true);
 
   auto* project = new QGridLayout(GB_Project_);
   project->setContentsMargins(10, 8, 10, 8);
@@ -195,6 +198,7 @@ void TFMain::Build_Manual_Groups() {
   CB_Read_->setChecked(true);
   Label10_ = Make_Label(GB_Firmware_, "Label10", QStringLiteral("Progress : "));
   Label11_ = Make_Label(GB_Firmware_, "Label11");
+  Label11_->setWordWrap(true);
   GPB_ = new QProgressBar(GB_Firmware_);
   GPB_->setObjectName(QStringLiteral("GPB"));
   GPB_->setRange(0, 100);
@@ -295,8 +299,6 @@ void TFMain::Build_Auto_Panel() {
 }
 
 void TFMain::FormCreate() {
-  worker_.reset();
-  Port_Connected = false;
   line_ = Read_Command_Line(arguments_);
   Auto_Mode = line_.Auto_Mode;
   if (Auto_Mode) {
@@ -324,7 +326,7 @@ void TFMain::FormCreate() {
     } else {
       Set_Outer_Size(kManualWidth, kManualHeightWithProtection);
     }
-    Btn_Search_COMPortClick();
+    Fill_Port_List();
   }
   Update_Buttons();
 }
@@ -365,115 +367,139 @@ bool TFMain::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void TFMain::Btn_Search_COMPortClick() {
+void TFMain::Btn_Search_COMPortClick() { Fill_Port_List(); }
+
+void TFMain::Fill_Port_List() {
   common::ui::Fill_Port_Field(*CB_COMPort_List_,
                               services_.list_ports ? services_.list_ports() : common::serial::Port_Choices());
 }
 
+Session_Setup TFMain::Setup_For_Session() const {
+  Session_Setup setup;
+  setup.factories = services_.factories;
+  setup.timing = services_.timing;
+  setup.memory = services_.memory;
+  setup.configured_bit_rate = services_.configured_bit_rate;
+  // As the manual tool always did: a failing block is tried again until it
+  // goes through or the user stops it.
+  setup.max_tries = 0;
+  return setup;
+}
+
 void TFMain::Btn_ConnectClick() {
   if (Busy()) return;
-  Protection_Ok = false;
   // A second Connect replaces the connection: one worker per port, and the
   // released one is never touched again.
-  if (worker_) Release_Worker();
-  common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(
-      common::ui::Chosen_Port(*CB_COMPort_List_), services_.factories, Channel_Setup{nullptr, services_.timing.link});
-  if (!channel) {
-    LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-    LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(channel.error().message)));
-    return;
-  }
-  worker_ = std::make_unique<TUSB_CAN>(std::move(*channel));
-  worker_->Start();
-  TUSB_CAN* worker = worker_.get();
-  // The open's own outcome, not a guess after a fixed time.
-  Run_Job([worker] { worker->Wait_Port_Opened(kWaitForever); },
-          [this] {
-            if (worker_ && worker_->Port_Open()) {
+  const std::string port = common::ui::Chosen_Port(*CB_COMPort_List_);
+  Clear_Results();
+  auto opened = std::make_shared<common::Status>();
+  Run_Job([this, port, opened] { *opened = session_.Connect(port); },
+          [this, opened] {
+            if (*opened) {
               LStatusCOMPort_->setText(QStringLiteral("COM Port Connected"));
               LStatusCOMPort_->setToolTip({});
-              Port_Connected = true;
             } else {
               LStatusCOMPort_->setText(QStringLiteral("Error!!"));
-              if (worker_) LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(worker_->Open_Error().message)));
+              LStatusCOMPort_->setToolTip(Plain_Tool_Tip(To_Q(opened->error().message)));
             }
           });
 }
 
 void TFMain::Btn_DisconnectClick() {
   if (Busy()) {
-    // Stops the running operation; the worker goes once it has ended.
+    // Stops the running operation; the connection goes once it has ended.
     disconnect_pending_ = true;
     Stop_Operation();
     return;
   }
-  Release_Worker();
+  Disconnect();
 }
 
-void TFMain::Release_Worker() {
-  T_Auto.stop();
-  if (worker_) worker_->Stop();
-  worker_.reset();
+void TFMain::Disconnect() {
+  session_.Close();
   LStatusCOMPort_->setText(QStringLiteral("Disconnect"));
   LStatusCOMPort_->setToolTip({});
-  Port_Connected = false;
-  Protection_Ok = false;
+  Clear_Results();
+}
+
+void TFMain::Clear_Results() {
+  Label7_->clear();
+  LProtectionWord_->clear();
+  Label8_->setText(QStringLiteral("Protection"));
+  Label9_->setText(QStringLiteral("---"));
+  Label11_->clear();
+  GPB_->setValue(0);
 }
 
 void TFMain::BtnSearchDeviceClick() {
   if (Busy()) return;
-  if (!worker_) {
-    // Without a worker there is no port to search on.
+  if (!session_.Has_Port()) {
+    // Without a connection there is no port to search on.
     services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
     return;
   }
   Label7_->setText(QString::fromLatin1(kSearchingText));
+  LProtectionWord_->clear();
   const std::int32_t index = CB_CAN_Search_->currentIndex();
-  TUSB_CAN* worker = worker_.get();
-  auto found = std::make_shared<std::optional<common::Result<std::int32_t>>>();
+  auto found = std::make_shared<Find_Result>();
+  auto protection = std::make_shared<Protection_Reading>();
   // A search may take minutes: the label says which bit rate is tried.
   const Search_Observer observer = [this](const Search_Event& event) {
     Post([this, event] { Show_Search(event, Label7_); });
   };
-  Run_Job([worker, index, found, observer] { found->emplace(worker->Enter_Boot(index, observer)); },
-          [this, found] {
-            const common::Result<std::int32_t>& r = **found;
-            if (!r) {
-              services_.messages->Error(this, To_Q(r.error().message));
-              return;
-            }
-            if (*r < 1) {
-              Label7_->setText(QStringLiteral("Error! Device Not Found"));
-              return;
-            }
-            Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(*r)) + QLatin1Char(')'));
-            if (Hide_Protection > 0) LbButton3Click();
-          });
+  Run_Job(
+      [this, index, found, protection, observer] {
+        *found = session_.Find(index, observer);
+        // The search reads the word itself: every operation but Go to
+        // Application depends on it.
+        if (found->outcome == Find_Result::Outcome::kFound && Hide_Protection > 0) {
+          *protection = session_.Read_Protection();
+        }
+      },
+      [this, found, protection] {
+        switch (found->outcome) {
+          case Find_Result::Outcome::kPortError:
+          case Find_Result::Outcome::kStopped:
+            Label7_->clear();
+            services_.messages->Error(this, To_Q(found->message));
+            return;
+          case Find_Result::Outcome::kNotFound:
+            Label7_->setText(QStringLiteral("Error! Device Not Found"));
+            services_.messages->Error(this, To_Q(found->message));
+            return;
+          case Find_Result::Outcome::kFound:
+            break;
+        }
+        Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(found->index)) + QLatin1Char(')'));
+        Apply_Protection(*protection);
+      });
 }
 
 void TFMain::Apply_Protection(const Protection_Reading& reading) {
-  // A word that was not read changes nothing.
+  LProtectionWord_->setText(To_Q(Protection_Verdict_Text(reading)));
+  // A word that was not read changes nothing in the PROTECTION group.
   const std::optional<std::string> text = Protection_Text(reading);
   if (!text) return;
   Label8_->setText(To_Q(*text));
-  Protection_Ok = reading.verdict == Protection_Reading::Verdict::kAccepted;
 }
 
 void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
   if (event.kind != Search_Event::Kind::kTrying) return;
+  const std::string_view why = Search_Reason_Text(event.why);
   label->setText(QString::fromLatin1(kSearchingText) + QLatin1Char(' ') + QString::number(event.bit_rate) +
-                 QStringLiteral(" bit/s (") + QString::number(event.remaining) + QStringLiteral(" more)"));
+                 QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
+                 QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
 }
 
 bool TFMain::Connected() {
-  if (Port_Connected && worker_) return true;
+  if (session_.Is_Open() && session_.In_Boot_Loader()) return true;
   services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
   return false;
 }
 
 bool TFMain::Connected_And_Protected() {
   if (!Connected()) return false;
-  if (Protection_Ok) return true;
+  if (session_.Protection_Accepted()) return true;
   services_.messages->Error(this, QString::fromLatin1(kProtectionText));
   return false;
 }
@@ -481,32 +507,31 @@ bool TFMain::Connected_And_Protected() {
 void TFMain::LbButton3Click() {
   if (Busy()) return;
   if (!Connected()) return;
-  TUSB_CAN* worker = worker_.get();
   auto reading = std::make_shared<Protection_Reading>();
-  Run_Job([worker, reading] { *reading = Read_Protection(*worker); },
-          [this, reading] { Apply_Protection(*reading); });
+  Run_Job([this, reading] { *reading = session_.Read_Protection(); }, [this, reading] { Apply_Protection(*reading); });
 }
 
 void TFMain::LbButton4Click() {
   if (Busy()) return;
   if (!Connected()) return;
   // A text that is no integer sends nothing and shows nothing.
-  const std::string typed = From_Q(E_Protection_->text());
-  if (!Encode_Protection_Word(typed)) return;
-  TUSB_CAN* worker = worker_.get();
-  Run_Job([worker, typed] { (void)Write_Protection(*worker, typed); }, {});
+  const std::optional<std::uint32_t> word = Typed_Protection_Word(From_Q(E_Protection_->text()));
+  if (!word) return;
+  Run_Job([this, word = *word] { (void)session_.Write_Protection_Word(word); }, {});
 }
 
 void TFMain::LbButton1Click() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
   Label9_->clear();
-  const std::string can0 = From_Q(CB_BR_C0_->currentText());
-  const std::string can1 = From_Q(CB_BR_C1_->currentText());
-  const std::string board = From_Q(E_ID_Board_->text());
-  if (!Pack_Project_Header(can0, can1, board)) return;
-  TUSB_CAN* worker = worker_.get();
-  Run_Job([worker, can0, can1, board] { (void)Write_Project_Header(*worker, can0, can1, board); }, {});
+  const std::optional<Project_Header> header = Typed_Project_Header(
+      From_Q(CB_BR_C0_->currentText()), From_Q(CB_BR_C1_->currentText()), From_Q(E_ID_Board_->text()));
+  if (!header) return;
+  // The 16 bytes are the start of the configuration image on the converter.
+  if (!services_.messages->Ask(this, QString::fromLatin1(kProjectHeaderQuestion))) return;
+  auto written = std::make_shared<Memory_Result>();
+  Run_Job([this, written, header = *header] { *written = session_.Write_Project_Header(header); },
+          [this, written] { Label9_->setText(To_Q(Header_Write_Text(*written))); });
 }
 
 void TFMain::LbButton2Click() {
@@ -514,73 +539,73 @@ void TFMain::LbButton2Click() {
   Label9_->clear();
   if (!Connected_And_Protected()) return;
   Label9_->setText(To_Q(kReadingProjectText));
-  TUSB_CAN* worker = worker_.get();
-  auto reading = std::make_shared<Header_Reading>();
-  Run_Job([worker, reading] { *reading = Read_Project_Header(*worker); },
-          [this, reading] {
-            if (reading->read) {
+  auto read = std::make_shared<Header_Result>();
+  Run_Job([this, read] { *read = session_.Read_Project_Header(); },
+          [this, read] {
+            if (read->result.Done()) {
               // A bit rate outside the lists leaves its list as it was.
-              const struct {
-                QComboBox* list;
-                bool listed;
-                std::uint32_t rate;
-              } rates[] = {{CB_BR_C0_, reading->can0_listed, reading->header.can0_bit_rate},
-                           {CB_BR_C1_, reading->can1_listed, reading->header.can1_bit_rate}};
-              for (const auto& rate : rates) {
-                if (rate.listed) rate.list->setCurrentIndex(rate.list->findText(QString::number(rate.rate)));
+              for (const auto& [list, rate] : {std::pair{CB_BR_C0_, read->header.can0_bit_rate},
+                                               std::pair{CB_BR_C1_, read->header.can1_bit_rate}}) {
+                if (Listed_Bit_Rate(rate)) list->setCurrentIndex(list->findText(QString::number(rate)));
               }
-              E_ID_Board_->setText(To_Q(Board_Text(reading->header.board)));
+              E_ID_Board_->setText(To_Q(Board_Text(read->header.board)));
             }
-            Label9_->setText(To_Q(Header_Status_Text(*reading)));
+            Label9_->setText(To_Q(Header_Status_Text(*read)));
           });
 }
 
 void TFMain::CreateBinClick() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
-  TUSB_CAN* worker = worker_.get();
   auto sent = std::make_shared<common::Status>();
-  Run_Job([worker, sent] { *sent = worker->Go_To_Application(); },
+  Run_Job([this, sent] { *sent = session_.Go_To_Application(); },
           [this, sent] {
-            if (!*sent) services_.messages->Error(this, To_Q(sent->error().message));
+            if (!*sent) {
+              services_.messages->Error(this, To_Q(sent->error().message));
+              return;
+            }
+            // The converter has left its boot-loader: what was found of it
+            // no longer holds.
+            Label7_->setText(QString::fromLatin1(kSentToApplicationText));
+            LProtectionWord_->clear();
           });
 }
 
 void TFMain::Show_Firmware_Status(const QString& text, bool start_progress) {
   Label11_->setText(text);
-  if (start_progress) {
-    GPB_->setValue(0);
-    T_Auto.start();
-  }
+  if (start_progress) GPB_->setValue(0);
+}
+
+std::optional<std::filesystem::path> TFMain::Manual_Firmware_File() {
+  const std::filesystem::path expected = services_.master_folder / common::updater::kManualFirmwareName;
+  std::error_code ec;
+  if (std::filesystem::exists(expected, ec)) return expected;
+  if (services_.choose_firmware) return services_.choose_firmware(services_.master_folder);
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Firmware file"), To_Q(services_.master_folder.string()),
+                                   QStringLiteral("Firmware images (*.sim);;All files (*)"));
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(From_Q(chosen));
 }
 
 void TFMain::LbButton5Click() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
+  // A firmware that is not where the window expects it is asked for.
+  const std::optional<std::filesystem::path> firmware = Manual_Firmware_File();
+  if (!firmware) return;
   if (!services_.messages->Ask(this, QString::fromLatin1(kFirmwareQuestion))) return;
 
-  const std::filesystem::path firmware = services_.master_folder / common::updater::kManualFirmwareName;
   const bool read_back = CB_Read_->isChecked();
-  const Auto_Timing::Duration information_pause = services_.timing.information_pause;
-  TUSB_CAN* worker = worker_.get();
   Firmware_Watch watch;
-  watch.step = [this](Firmware_Step step) {
+  watch.step = [this](Area_Update::Step step) {
     Post([this, step] { Show_Firmware_Status(To_Q(Firmware_Step_Text(step)), true); });
   };
-  auto outcome = std::make_shared<Firmware_Outcome>(Firmware_Outcome::kWriteError);
-  Run_Job([=] { *outcome = Write_Firmware(*worker, firmware, read_back, information_pause, watch); },
-          [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Outcome_Text(*outcome)), false); });
-}
-
-void TFMain::T_AutoTimer() {
-  if (!worker_) {
-    T_Auto.stop();
-    return;
-  }
-  const Worker_Progress progress = worker_->Progress();
-  const int position = Progress_Position(progress.address, progress.start_address, progress.end_address);
-  (Auto_Mode ? ProgressBar1_ : GPB_)->setValue(position);
-  if (progress.state == Worker_State::Idle) T_Auto.stop();
+  watch.progress = [this](int position) { Post([this, position] { GPB_->setValue(position); }); };
+  auto outcome = std::make_shared<Firmware_Result>();
+  Run_Job([this, outcome, firmware = *firmware, read_back,
+           watch] { *outcome = Write_Firmware(session_, firmware, read_back, watch); },
+          [this, outcome] { Show_Firmware_Status(To_Q(Firmware_Result_Text(*outcome)), false); });
 }
 
 void TFMain::T_Avvio_AutoTimer() {
@@ -592,13 +617,9 @@ void TFMain::Run_Auto_Sequence() {
   // Once per window, whatever starts it.
   if (sequence_started_ || Busy()) return;
   sequence_started_ = true;
-  Auto_Setup setup;
-  setup.factories = services_.factories;
-  setup.timing = services_.timing;
   // As the manual tool: a failing block is tried again until it goes
   // through or the user closes the window.
-  setup.max_tries = 0;
-  sequence_ = std::make_unique<Auto_Sequence>(line_, std::move(setup));
+  sequence_ = std::make_unique<Auto_Sequence>(line_, Setup_For_Session());
   sequence_->On_Status([this](const Status_Rows& rows) {
     Post([this, rows] { Show_Auto_Status(rows.init, rows.firmware, rows.project); });
   });
@@ -609,16 +630,25 @@ void TFMain::Run_Auto_Sequence() {
     });
   });
   // A search may take minutes with nothing else to show: the bar names the
-  // bit rate being tried and how many remain.
+  // bit rate being tried, why now, and how many remain, until the search
+  // ends.
   sequence_->On_Search([this, tried = 0](const Search_Event& event) mutable {
+    if (event.kind == Search_Event::Kind::kEnded) {
+      Post([this] {
+        ProgressBar1_->setFormat(QStringLiteral("%p%"));
+        ProgressBar1_->setValue(0);
+      });
+      return;
+    }
     if (event.kind != Search_Event::Kind::kTrying) return;
     const int done = tried++;
     const int position = 100 * done / (done + 1 + event.remaining);
     Post([this, event, position] {
+      const std::string_view why = Search_Reason_Text(event.why);
       ProgressBar1_->setValue(position);
       ProgressBar1_->setFormat(QStringLiteral("Searching ") + QString::number(event.bit_rate) +
-                               QStringLiteral(" bit/s (") + QString::number(event.remaining) +
-                               QStringLiteral(" more)"));
+                               QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
+                               QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
     });
   });
   Auto_Sequence* sequence = sequence_.get();
@@ -627,9 +657,12 @@ void TFMain::Run_Auto_Sequence() {
           [this, result] {
             sequence_result_ = *result;
             const Auto_Result& r = **result;
-            if (r.outcome != Auto_Outcome::kStopped && !r.message.empty()) {
-              services_.messages->Error(this, To_Q(r.message));
-            }
+            // A missing file, a differing read-back and a refused protection
+            // word are what the rows say; the rest needs its words.
+            const bool rows_say_it = r.outcome == Auto_Outcome::kStopped || r.outcome == Auto_Outcome::kFileMissing ||
+                                     r.outcome == Auto_Outcome::kReadBackMismatch ||
+                                     r.outcome == Auto_Outcome::kProtectionRejected;
+            if (!rows_say_it && !r.message.empty()) services_.messages->Error(this, To_Q(r.message));
           });
 }
 
@@ -662,7 +695,7 @@ void TFMain::Run_Job(std::function<void()> work, std::function<void()> done) {
 void TFMain::Job_Ended() {
   if (disconnect_pending_) {
     disconnect_pending_ = false;
-    if (!Busy()) Release_Worker();
+    if (!Busy()) Disconnect();
   }
   Update_Buttons();
   emit Operation_Finished();
@@ -684,7 +717,14 @@ void TFMain::Stop_Operation() {
   if (!Busy()) return;
   stopping_ = true;
   if (sequence_) sequence_->Abort();
-  if (worker_) worker_->Abort();
+  session_.Abort();
+}
+
+int TFMain::Exit_Code() const {
+  if (!line_.Anything_Requested()) return Exit_Code_Of(Auto_Outcome::kNothingRequested);
+  // A sequence that did not run to its end was cut short by the close.
+  if (!sequence_result_) return Exit_Code_Of(Auto_Outcome::kStopped);
+  return Exit_Code_Of(sequence_result_->outcome);
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -699,11 +739,27 @@ void TFMain::closeEvent(QCloseEvent* event) {
     Stop_Operation();
     return;
   }
+  if (!Auto_Mode && !leaving_boot_loader_ && !session_.Stopping() && session_.Is_Open() && session_.In_Boot_Loader()) {
+    // The automatic mode keeps its own end; the manual tool offers to send
+    // the converter it left in its boot-loader back to its application.
+    switch (services_.messages->Ask_Or_Cancel(this, QString::fromLatin1(kBootLoaderQuestion))) {
+      case common::ui::Answer::kCancel:
+        event->ignore();
+        return;
+      case common::ui::Answer::kYes:
+        event->ignore();
+        leaving_boot_loader_ = true;
+        close_pending_ = true;
+        Run_Job([this] { (void)session_.Go_To_Application(); }, {});
+        return;
+      case common::ui::Answer::kNo:
+        break;
+    }
+  }
   T_Avvio_Auto.stop();
-  T_Auto.stop();
   // The port is closed with the window.
   sequence_.reset();
-  if (worker_) Release_Worker();
+  Disconnect();
   event->accept();
 }
 

@@ -4,9 +4,12 @@
 // with the configurator's eight arguments it shows the automatic sequence's
 // status panel and runs that sequence once.
 //
-// Everything that talks to the adapter runs on a thread of its own (see
-// Job_Runner); the buttons that would start another operation are disabled
-// meanwhile, and Disconnect or closing the window stops what runs.
+// The window reaches the converter only through a Converter_Session (the
+// manual tool's own, or the automatic sequence's). Everything that talks to
+// the adapter runs on a thread of its own (see Job_Runner), which is also
+// the one way the window waits for work; the buttons that would start
+// another operation are disabled meanwhile, and Disconnect or closing the
+// window stops what runs.
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -18,10 +21,10 @@
 
 #include "busflash/auto/auto_sequence.h"
 #include "busflash/auto/command_line.h"
+#include "busflash/auto/converter_session.h"
 #include "busflash/auto/manual_operations.h"
 #include "busflash/auto/port_argument.h"
 #include "busflash/auto/status_rows.h"
-#include "busflash/boot/usb_can.h"
 #include "busflash/ui/job_runner.h"
 #include "common/serial/port_list.h"
 #include "common/ui/message_service.h"
@@ -53,8 +56,17 @@ inline constexpr const char* kProtectionText = "Error! Protection isn't correct"
 inline constexpr const char* kFirmwareQuestion = "Do you really want to update the firmware?";
 inline constexpr const char* kStopQuestion =
     "An operation with the converter is still running. Stop it and close the window?";
+inline constexpr const char* kProjectHeaderQuestion =
+    "Write Project writes these three values over the first 16 bytes of the configuration on the converter (the "
+    "start of its first receive frame). Write them?";
+inline constexpr const char* kBootLoaderQuestion =
+    "The converter is still in its boot-loader. Send it back to its application before the window closes?";
+inline constexpr const char* kSentToApplicationText = "Go to Application sent";
 
 using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
+// Asks for a firmware file, starting in `folder`; nothing when the user
+// cancels.
+using File_Chooser = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& folder)>;
 
 struct Window_Services {
   common::ui::Message_Service* messages = nullptr;
@@ -64,9 +76,16 @@ struct Window_Services {
   // file and leaves its read-back copy.
   std::filesystem::path master_folder;
   // Pauses of the link and the sequence; tests scale them down.
-  Auto_Timing timing;
+  Session_Timing timing;
   // Empty: the system's ports.
   Channel_Factories factories;
+  // Where the bit rate found on a port is kept (null: nowhere), and the
+  // configuration's bit rate; a search starts with them.
+  std::shared_ptr<const Bit_Rate_Memory> memory;
+  std::optional<std::uint32_t> configured_bit_rate;
+  // For a manual firmware write whose file is missing. Empty: the file
+  // dialog.
+  File_Chooser choose_firmware;
 };
 
 class TFMain : public QWidget {
@@ -90,7 +109,6 @@ class TFMain : public QWidget {
   void LbButton3Click();
   void LbButton4Click();
   void LbButton5Click();
-  void T_AutoTimer();
   void T_Avvio_AutoTimer();
 
   void Run_Auto_Sequence();
@@ -105,15 +123,18 @@ class TFMain : public QWidget {
   bool Connected_And_Protected();
   // The automatic sequence has run to its end; its result.
   const std::optional<Auto_Result>& Sequence_Result() const { return sequence_result_; }
-  // The worker of the manual mode; empty until Connect.
-  const TUSB_CAN* Worker() const { return worker_.get(); }
+  // The manual tool's connection, as its session has it; read while no
+  // operation runs.
+  bool Port_Connected() const { return session_.Is_Open(); }
+  bool Protection_Ok() const { return session_.Protection_Accepted(); }
+  // What the program ends with when it was started with arguments: the
+  // exit code busflash-cli gives for the same outcome (interrupted when the
+  // window was closed before the sequence ended).
+  int Exit_Code() const;
 
-  bool Port_Connected = false;
-  bool Protection_Ok = false;
   bool Auto_Mode = false;
 
   QTimer T_Avvio_Auto;
-  QTimer T_Auto;
 
  signals:
   // After every operation with the converter, and after the sequence.
@@ -137,9 +158,15 @@ class TFMain : public QWidget {
   void Job_Ended();
   void Update_Buttons();
   void Stop_Operation();
-  void Release_Worker();
+  void Disconnect();
+  void Fill_Port_List();
   void Apply_Protection(const Protection_Reading& reading);
+  // The results of a converter the connection no longer reaches.
+  void Clear_Results();
   void Show_Firmware_Status(const QString& text, bool start_progress);
+  // The manual firmware file; the user picks one when it is missing.
+  std::optional<std::filesystem::path> Manual_Firmware_File();
+  Session_Setup Setup_For_Session() const;
   // Where a search stands, on the window's thread.
   void Show_Search(const Search_Event& event, QLabel* label);
 
@@ -147,12 +174,16 @@ class TFMain : public QWidget {
   Window_Services services_;
   Command_Line line_;
   Job_Runner jobs_;
-  std::unique_ptr<TUSB_CAN> worker_;
+  // The manual tool's connection; used by one operation at a time, on the
+  // operation's thread.
+  Converter_Session session_;
   std::unique_ptr<Auto_Sequence> sequence_;
   std::optional<Auto_Result> sequence_result_;
   bool stopping_ = false;
   bool disconnect_pending_ = false;
   bool close_pending_ = false;
+  // The close sends the converter back to its application first.
+  bool leaving_boot_loader_ = false;
   bool sequence_started_ = false;
   QSize outer_size_;
 
@@ -174,6 +205,8 @@ class TFMain : public QWidget {
   QPushButton* BtnSearchDevice_ = nullptr;
   QLabel* Label12_ = nullptr;
   QLabel* Label7_ = nullptr;
+  QLabel* Label16_ = nullptr;
+  QLabel* LProtectionWord_ = nullptr;
   QPushButton* CreateBin_ = nullptr;
 
   QLabel* Label1_ = nullptr;

@@ -4,9 +4,11 @@
 // port.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "busflash/ui/main_window.h"
@@ -44,6 +46,22 @@ int main(int argc, char* argv[]) {
   {
     TFMain manual({}, services);
     Save(renderer, manual, "busflash_manual.png");
+    // What a user sees after a search, a project header write and a
+    // firmware write.
+    const std::pair<const char*, const char*> results[] = {
+        {"LStatusCOMPort", "COM Port Connected"},
+        {"Label7", "Device Found (@ 250 Kbit/s)"},
+        {"LProtectionWord", "0x00000048 (accepted)"},
+        {"Label9", "Project header written"},
+        {"Label11", "Update Done"},
+    };
+    for (const auto& [name, text] : results) manual.findChild<QLabel*>(QLatin1String(name))->setText(text);
+    manual.findChild<QProgressBar*>(QStringLiteral("GPB"))->setValue(100);
+    Save(renderer, manual, "busflash_manual_results.png");
+    // A failure says why, in as many lines as it takes.
+    manual.findChild<QLabel*>(QStringLiteral("Label11"))
+        ->setText("Error in Write Firmware: the firmware write stopped, the port failed: Read error (Error: 5) ");
+    Save(renderer, manual, "busflash_manual_failure.png");
   }
   {
     TFMain automatic(kUpdateArguments, services);

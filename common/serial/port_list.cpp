@@ -146,16 +146,18 @@ std::vector<Can_Interface_Info> Get_Can_Interfaces(const Net_Scan& scan) {
 std::vector<Port_Choice> Port_Choices(const std::vector<Port_Info>& ports,
                                       const std::vector<Can_Interface_Info>& interfaces) {
   std::vector<Port_Choice> choices;
-  for (const Port_Info& port : ports) {
-    choices.push_back({port.name, Label(port.name, port.description, port.note)});
-  }
-  for (const Port_Info& port : ports) {
-    const std::string slcan = std::string(updater::kSlcanPrefix) + port.name;
-    choices.push_back({slcan, Label(slcan, port.description, port.note)});
-  }
-  for (const Can_Interface_Info& interface : interfaces) {
-    const std::string argument = std::string(updater::kSocketCanPrefix) + interface.name;
-    choices.push_back({argument, Label(argument, interface.description, {})});
+  for (const updater::Interface_Kind_Info& kind : updater::kInterfaceKinds) {
+    if (kind.serial_device) {
+      for (const Port_Info& port : ports) {
+        const std::string argument = std::string(kind.prefix) + port.name;
+        choices.push_back({argument, Label(argument, port.description, port.note)});
+      }
+    } else {
+      for (const Can_Interface_Info& interface : interfaces) {
+        const std::string argument = std::string(kind.prefix) + interface.name;
+        choices.push_back({argument, Label(argument, interface.description, {})});
+      }
+    }
   }
   return choices;
 }

@@ -33,4 +33,20 @@ bool Dialog_Message_Service::Ask(QWidget* parent, const QString& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+Answer Dialog_Message_Service::Ask_Or_Cancel(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, Caption(parent), text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::kYes;
+    case QMessageBox::No:
+      return Answer::kNo;
+    default:
+      return Answer::kCancel;
+  }
+}
+
 }  // namespace common::ui

@@ -28,12 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parsed = busflash::Parse_Cli_Arguments(arguments);
   if (parsed.ok()) {
     if (parsed->time_scale <= 0 || parsed->max_tries < 0) std::abort();
-    const bool run = parsed->action == busflash::Cli_Arguments::Action::kRun;
+    const bool run = parsed->action == busflash::Cli_Action::kRun;
     if (run && (parsed->updater_arguments.empty() ||
                 parsed->updater_arguments.size() > busflash::kUpdaterArgumentCount)) {
       std::abort();
     }
     (void)busflash::Read_Command_Line(parsed->updater_arguments);
+    const bool single =
+        !run && parsed->action != busflash::Cli_Action::kHelp && parsed->action != busflash::Cli_Action::kListPorts;
+    if (single && (parsed->index < 0 || parsed->index > 11 || !parsed->updater_arguments.empty())) std::abort();
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // The automatic sequence against converter-sim's converter in-process, over
-// the USB-CAN adapter and over slcan, in virtual time: the outcome table, the
-// refusals before anything is sent, and the read-back files.
+// every kind of interface (the serial ones in virtual time): the outcome
+// table, the refusals before anything is sent, and the read-back files.
 #include "busflash/auto/auto_sequence.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/testing/simulated_converter.h"
+#include "busflash/testing/simulated_interface.h"
 #include "common/testing/temp_folder.h"
 
 namespace busflash {
@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Interface { kUsbCan, kSlcan };
-constexpr Interface kInterfaces[] = {Interface::kUsbCan, Interface::kSlcan};
+using common::updater::Interface_Kind;
+using testing::All_Interface_Kinds;
 
 std::string Pattern(std::size_t size, std::uint8_t seed) {
   std::string bytes(size, '\0');
@@ -44,28 +44,36 @@ class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
   }
 
   Auto_Result Run(std::vector<std::string> arguments, int max_tries = 0) {
-    settings_.protocol = interface_ == Interface::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
-    converter_ = std::make_unique<testing::Simulated_Converter>(settings_);
-    if (refuse_open_ != 0) converter_->Refuse_Open(refuse_open_);
-    Auto_Setup setup;
-    setup.clock = &converter_->Clock();
-    setup.max_tries = max_tries;
-    setup.factories.serial_ports = [this] {
-      ++ports_made_;
-      return converter_->Ports()();
-    };
+    converter_ = std::make_unique<testing::Simulated_Interface>(interface_, settings_);
+    if (refuse_open_ != 0) converter_->Serial()->Refuse_Open(refuse_open_);
+    Session_Setup setup = converter_->Session(max_tries);
+    if (setup.factories.serial_ports) {
+      setup.factories.serial_ports = [this, ports = setup.factories.serial_ports] {
+        ++ports_made_;
+        return ports();
+      };
+    }
+    if (setup.factories.can_sockets.open) {
+      setup.factories.can_sockets.open = [this, open = setup.factories.can_sockets.open](const std::string& name) {
+        ++ports_made_;
+        return open(name);
+      };
+    }
     shown_.clear();
     searched_.clear();
     Auto_Sequence sequence(Read_Command_Line(arguments), std::move(setup));
-    sequence.On_Status([this](const Status_Rows& rows) { shown_.push_back(rows); });
+    sequence.On_Status([this](const Status_Rows& rows) {
+      shown_.push_back(rows);
+      if (on_status_) on_status_(rows);
+    });
     sequence.On_Search([this](const Search_Event& event) { searched_.push_back(event); });
     return sequence.Run_Auto_Sequence();
   }
 
   std::vector<std::string> Line(const char* baud, const char* c1, const char* c2, const char* c3,
                                 const char* c4) const {
-    return {interface_ == Interface::kSlcan ? "slcan:ttyACM0" : "ttyUSB0", baud, c1, c2, c3, c4, firmware_file_,
-            project_file_};
+    return {
+        testing::Simulated_Interface(interface_).Port_Argument(), baud, c1, c2, c3, c4, firmware_file_, project_file_};
   }
 
   bool Area_Holds(std::uint32_t address, const std::string& bytes) const {
@@ -88,16 +96,18 @@ class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
     settings_.converter.drops.push_back({kind, first, times});
   }
 
-  Interface interface_ = Interface::kUsbCan;
+  Interface_Kind interface_ = Interface_Kind::kUsbCanAdapter;
   sim::Sim_Settings settings_;
   int refuse_open_ = 0;
   int ports_made_ = 0;
-  std::unique_ptr<testing::Simulated_Converter> converter_;
+  std::unique_ptr<testing::Simulated_Interface> converter_;
   std::string firmware_ = Pattern(1000, 0x11);
   std::string project_ = Pattern(4096, 0x5A);
   std::string firmware_file_;
   std::string project_file_;
   std::vector<Status_Rows> shown_;
+  // Called at each change of the rows, on the sequence's thread.
+  std::function<void(const Status_Rows&)> on_status_;
   std::vector<Search_Event> searched_;
 };
 
@@ -119,9 +129,9 @@ TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table
   const Outcome_Case& c = GetParam();
   if (c.remove_firmware) fs::remove(firmware_file_);
   if (c.remove_project) fs::remove(project_file_);
-  for (const Interface kind : kInterfaces) {
+  for (const Interface_Kind kind : All_Interface_Kinds()) {
     interface_ = kind;
-    SCOPED_TRACE(kind == Interface::kSlcan ? "slcan" : "USB-CAN adapter");
+    SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
     EXPECT_EQ(result.rows, c.rows);
     EXPECT_EQ(result.outcome, c.outcome) << result.message;
@@ -174,6 +184,20 @@ TEST_F(Auto_Sequence_Test, A_Differing_Project_Read_Back_Stays_In_The_Boot_Loade
   EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowReadBackError}));
   EXPECT_EQ(result.outcome, Auto_Outcome::kReadBackMismatch);
   EXPECT_FALSE(result.went_to_application);
+  EXPECT_TRUE(Read_Back_Files().empty());
+}
+
+TEST_F(Auto_Sequence_Test, A_File_That_Cannot_Be_Read_For_The_Comparison_Is_A_File_Error) {
+  // The firmware is read into memory when its write starts; by the
+  // comparison it is gone.
+  on_status_ = [this](const Status_Rows& rows) {
+    if (rows.firmware == kRowWriting) fs::remove(firmware_file_);
+  };
+  const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
+  EXPECT_EQ(result.outcome, Auto_Outcome::kFileError);
+  EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowError, kRowWaiting}));
+  EXPECT_NE(result.message.find(firmware_file_ + ": cannot be read"), std::string::npos) << result.message;
+  EXPECT_TRUE(result.went_to_application);
   EXPECT_TRUE(Read_Back_Files().empty());
 }
 
@@ -244,8 +268,9 @@ TEST_F(Auto_Sequence_Test, Lost_Replies_Are_Tried_Again) {
   // block's data are lost once each.
   Drop(sim::Request_Kind::Write, 2, 1);
   Drop(sim::Request_Kind::Read, 2, 1);
-  for (const Interface kind : kInterfaces) {
+  for (const Interface_Kind kind : All_Interface_Kinds()) {
     interface_ = kind;
+    SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("8", "FW", "FR", "NO", "NO"), 3);
     EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
     EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowNotUsed}));
@@ -304,8 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accepted) {
   settings_.converter.application_rate = 125000;
   settings_.converter.protection_word = 0;
-  for (const Interface kind : kInterfaces) {
+  for (const Interface_Kind kind : All_Interface_Kinds()) {
     interface_ = kind;
+    SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("0", "NO", "NO", "PW", "NO"));
     EXPECT_EQ(result.found_index, 7);
     EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
@@ -314,12 +340,12 @@ TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accep
     // slcan passes 62500 over, saying so once.
     const auto skipped = std::count_if(searched_.begin(), searched_.end(),
                                        [](const Search_Event& e) { return e.kind == Search_Event::Kind::kSkipped; });
-    EXPECT_EQ(skipped, kind == Interface::kSlcan ? 1 : 0);
+    EXPECT_EQ(skipped, kind == Interface_Kind::kSlcan ? 1 : 0);
   }
 }
 
 TEST_F(Auto_Sequence_Test, Slcan_Refuses_62500_Before_The_Port_Opens) {
-  interface_ = Interface::kSlcan;
+  interface_ = Interface_Kind::kSlcan;
   const Auto_Result result = Run(Line("5", "FW", "FR", "PW", "PR"));
   EXPECT_EQ(result.outcome, Auto_Outcome::kBitRateRefused);
   EXPECT_NE(result.message.find("62500"), std::string::npos) << result.message;

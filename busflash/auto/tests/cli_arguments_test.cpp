@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "busflash/auto/help_text.h"
 
 namespace busflash {
 namespace {
@@ -14,7 +17,7 @@ TEST(Parse_Cli_Arguments, Takes_Options_Anywhere_And_Keeps_Negative_Numbers) {
   const auto parsed = Parse_Cli_Arguments(
       Args{"--max-tries", "5", "ttyUSB0", "-1", "--time-scale=0.05", "FW", "NO", "NO", "NO", "fw.bin", "p.bin"});
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-  EXPECT_EQ(parsed->action, Cli_Arguments::Action::kRun);
+  EXPECT_EQ(parsed->action, Cli_Action::kRun);
   EXPECT_EQ(parsed->max_tries, 5);
   EXPECT_DOUBLE_EQ(parsed->time_scale, 0.05);
   EXPECT_EQ(parsed->updater_arguments, (Args{"ttyUSB0", "-1", "FW", "NO", "NO", "NO", "fw.bin", "p.bin"}));
@@ -29,10 +32,10 @@ TEST(Parse_Cli_Arguments, Defaults_And_Double_Dash) {
 }
 
 TEST(Parse_Cli_Arguments, Help_And_Port_List_Need_No_Updater_Arguments) {
-  EXPECT_EQ(Parse_Cli_Arguments(Args{"--help"})->action, Cli_Arguments::Action::kHelp);
-  EXPECT_EQ(Parse_Cli_Arguments(Args{"-h"})->action, Cli_Arguments::Action::kHelp);
-  EXPECT_EQ(Parse_Cli_Arguments(Args{"--list-ports"})->action, Cli_Arguments::Action::kListPorts);
-  EXPECT_EQ(Parse_Cli_Arguments(Args{"--list-ports", "--help"})->action, Cli_Arguments::Action::kHelp);
+  EXPECT_EQ(Parse_Cli_Arguments(Args{"--help"})->action, Cli_Action::kHelp);
+  EXPECT_EQ(Parse_Cli_Arguments(Args{"-h"})->action, Cli_Action::kHelp);
+  EXPECT_EQ(Parse_Cli_Arguments(Args{"--list-ports"})->action, Cli_Action::kListPorts);
+  EXPECT_EQ(Parse_Cli_Arguments(Args{"--list-ports", "--help"})->action, Cli_Action::kHelp);
 }
 
 TEST(Parse_Cli_Arguments, Refuses_What_It_Cannot_Use) {
@@ -63,6 +66,68 @@ TEST(Parse_Cli_Arguments, The_Time_Scale_Bounds_Are_Accepted) {
 TEST(Parse_Cli_Arguments, Zero_Tries_Means_Unlimited_And_Hex_Is_Read) {
   EXPECT_EQ(Parse_Cli_Arguments(Args{"--max-tries=0", "p"})->max_tries, 0);
   EXPECT_EQ(Parse_Cli_Arguments(Args{"--max-tries=0x10", "p"})->max_tries, 16);
+}
+
+TEST(Parse_Cli_Arguments, A_Subcommand_Takes_Port_Index_And_File) {
+  const struct {
+    Args args;
+    Cli_Action action;
+    const char* port;
+    std::int32_t index;
+    const char* file;
+    bool json;
+  } cases[] = {
+      {{"identify", "ttyUSB0", "0"}, Cli_Action::kIdentify, "ttyUSB0", 0, "", false},
+      {{"--json", "identify", "slcan:ttyACM0", "8"}, Cli_Action::kIdentify, "slcan:ttyACM0", 8, "", true},
+      {{"identify", "can:can0", "0x0B", "--json"}, Cli_Action::kIdentify, "can:can0", 11, "", true},
+      {{"read-project", "ttyUSB0", "8", "backup.bin"}, Cli_Action::kReadProject, "ttyUSB0", 8, "backup.bin", false},
+      {{"read-firmware", "ttyUSB0", "0", "fw.bin", "--time-scale", "0.5"},
+       Cli_Action::kReadFirmware,
+       "ttyUSB0",
+       0,
+       "fw.bin",
+       false},
+      {{"go-to-application", "ttyUSB0", "8"}, Cli_Action::kGoToApplication, "ttyUSB0", 8, "", false},
+      {{"boot", "ttyUSB0", "3"}, Cli_Action::kBoot, "ttyUSB0", 3, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse_Cli_Arguments(c.args);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    EXPECT_EQ(parsed->action, c.action);
+    EXPECT_EQ(parsed->port, c.port);
+    EXPECT_EQ(parsed->index, c.index);
+    EXPECT_EQ(parsed->file, c.file);
+    EXPECT_EQ(parsed->json, c.json);
+  }
+}
+
+TEST(Parse_Cli_Arguments, A_Subcommand_Refuses_What_It_Cannot_Use) {
+  const struct {
+    Args args;
+    const char* says;
+  } refused[] = {
+      {{"identify", "ttyUSB0"}, "identify takes PORT INDEX"},
+      {{"identify", "ttyUSB0", "0", "extra"}, "identify takes PORT INDEX"},
+      {{"read-project", "ttyUSB0", "0"}, "read-project takes PORT INDEX FILE"},
+      {{"read-firmware", "ttyUSB0", "0", ""}, "FILE is empty"},
+      {{"boot", "ttyUSB0", "12"}, "INDEX must be 0 (search) or 1 to 11"},
+      {{"boot", "ttyUSB0", "-1"}, "INDEX must be 0"},
+      {{"boot", "ttyUSB0", "fast"}, "INDEX must be 0"},
+      {{"--json", "boot", "ttyUSB0", "0"}, "--json belongs to identify"},
+      {{"--json", "ttyUSB0", "0", "FW", "NO", "NO", "NO", "f", "p"}, "--json belongs to identify"},
+  };
+  for (const auto& c : refused) {
+    const auto parsed = Parse_Cli_Arguments(c.args);
+    ASSERT_FALSE(parsed.ok()) << ::testing::PrintToString(c.args);
+    EXPECT_NE(parsed.error().message.find(c.says), std::string::npos) << parsed.error().message;
+  }
+}
+
+TEST(Help, Each_Subcommand_Has_One_Line) {
+  for (const Subcommand& subcommand : kSubcommands) {
+    const std::string line = Help_Entry(subcommand.name, 2, 20, subcommand.summary);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(PortArgument, MakesTheChannelOfItsKind) {
   for (const auto& c : cases) {
     const common::Result<std::unique_ptr<Can_Channel>> channel = Channel_For(c.text, {}, {});
     ASSERT_TRUE(channel.ok());
-    EXPECT_EQ((*channel)->Kind(), c.kind);
+    EXPECT_EQ((*channel)->Kind_Name(), c.kind);
     EXPECT_EQ((*channel)->Device(), c.device);
   }
 }

@@ -1,18 +1,18 @@
 // The boot-loader dialogue over a channel: request messages as frames on the
-// exact wire, reply decoding, and the boot entry with its search, over the
-// USB-CAN adapter and over slcan, against converter-sim's converter
-// in-process on a virtual clock.
+// exact wire, reply decoding, and the boot entry with its search over every
+// kind of interface, against converter-sim's converter in-process (on a
+// virtual clock for the serial kinds).
 #include "busflash/boot/boot_dialogue.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "busflash/adapter/adapter_commands.h"
 #include "busflash/adapter/usb_can_channel.h"
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/slcan/slcan_channel.h"
-#include "busflash/testing/simulated_converter.h"
+#include "busflash/testing/simulated_interface.h"
 
 namespace busflash {
 namespace {
@@ -186,25 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Boot entry against the simulator's converter ------------------------
 
-enum class Interface { kUsbCan, kSlcan };
+using common::updater::Interface_Kind;
 
-std::string Name_Of(Interface kind) { return kind == Interface::kUsbCan ? "UsbCan" : "Slcan"; }
-
-class Boot_Entry : public ::testing::TestWithParam<Interface> {
+class Boot_Entry : public ::testing::TestWithParam<Interface_Kind> {
  protected:
   void Connect(std::uint32_t application_rate, bool present = true) {
     sim::Sim_Settings settings;
-    settings.protocol = GetParam() == Interface::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
     settings.converter.application_rate = application_rate;
     settings.converter_present = present;
-    converter_ = std::make_unique<testing::Simulated_Converter>(settings);
-    const Channel_Setup setup{&converter_->Clock(), {}};
-    if (GetParam() == Interface::kSlcan) {
-      channel_ = std::make_unique<Slcan_Channel>("ttyACM0", 115200, converter_->Ports(), setup);
-    } else {
-      channel_ = std::make_unique<Usb_Can_Channel>("ttyUSB0", converter_->Ports(), setup);
-    }
-    ASSERT_TRUE(channel_->Open().ok());
+    converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings);
+    channel_ = converter_->Open_Channel();
+    ASSERT_NE(channel_, nullptr);
     dialogue_ = std::make_unique<Boot_Dialogue>(*channel_);
   }
 
@@ -214,7 +206,13 @@ class Boot_Entry : public ::testing::TestWithParam<Interface> {
     return events;
   }
 
-  std::unique_ptr<testing::Simulated_Converter> converter_;
+  // Ends the channel before the converter behind it.
+  void TearDown() override {
+    dialogue_.reset();
+    channel_.reset();
+  }
+
+  std::unique_ptr<testing::Simulated_Interface> converter_;
   std::unique_ptr<Can_Channel> channel_;
   std::unique_ptr<Boot_Dialogue> dialogue_;
 };
@@ -227,8 +225,11 @@ TEST_P(Boot_Entry, AKnownRateMakesOneAttemptThatTheConverterAnswers) {
   EXPECT_EQ(*found, 8);
   EXPECT_TRUE(converter_->In_Boot_Loader());
   EXPECT_EQ(converter_->Counts().identify, 1u);
-  // Four frames, 1 s, 100 ms + 3 s, the identify message (30 ms).
-  EXPECT_GE(converter_->Clock().Now() - start, 40ms + 1000ms + 3100ms + 30ms);
+  // Four frames, the BOOT pause, the switch and the boot-loader's start, the
+  // identify message (two frames and the end frame).
+  const Link_Timing& timing = channel_->Timing();
+  EXPECT_GE(converter_->Clock().Now() - start, 4 * timing.line_pause + timing.boot_pause + timing.bit_rate_pause +
+                                                   timing.boot_loader_start + 3 * timing.line_pause);
   EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
 }
 
@@ -264,13 +265,37 @@ TEST_P(Boot_Entry, ASearchReportsEachRateAndFindsTheFirstThatAnswers) {
   }
   // slcan has no code for 62500: it is passed over, and the search counts
   // only the rates it tries.
-  if (GetParam() == Interface::kSlcan) {
+  if (GetParam() == Interface_Kind::kSlcan) {
     EXPECT_EQ(tried, (std::vector<std::uint32_t>{20000, 50000, 100000}));
     EXPECT_EQ(remaining, (std::vector<int>{7, 6, 5}));
   } else {
     EXPECT_EQ(tried, (std::vector<std::uint32_t>{20000, 50000, 62500, 100000}));
     EXPECT_EQ(remaining, (std::vector<int>{8, 7, 6, 5}));
   }
+}
+
+TEST_P(Boot_Entry, ASearchTriesItsHintsFirstEachOnceThenTheUsualOrderWithoutThem) {
+  Connect(100000);
+  std::vector<Search_Event> events;
+  // 500000 remembered, 100000 configured and remembered twice over, 62500
+  // (which slcan cannot set), and an index a search never tries.
+  const std::vector<Search_Hint> hints = {{9, Search_Reason::kRemembered},
+                                          {6, Search_Reason::kConfigured},
+                                          {9, Search_Reason::kConfigured},
+                                          {5, Search_Reason::kConfigured},
+                                          {1, Search_Reason::kRemembered}};
+  const common::Result<std::int32_t> found = dialogue_->Enter_Boot(
+      0, [&events](const Search_Event& e) { events.push_back(e); }, hints);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, 6);
+  std::vector<std::tuple<std::uint32_t, Search_Reason, int>> tried;
+  for (const Search_Event& e : events) {
+    if (e.kind == Search_Event::Kind::kTrying) tried.emplace_back(e.bit_rate, e.why, e.remaining);
+  }
+  const int all = GetParam() == Interface_Kind::kSlcan ? 8 : 9;
+  const std::vector<std::tuple<std::uint32_t, Search_Reason, int>> expected = {
+      {500000, Search_Reason::kRemembered, all - 1}, {100000, Search_Reason::kConfigured, all - 2}};
+  EXPECT_EQ(tried, expected);
 }
 
 TEST_P(Boot_Entry, ASearchWithoutConverterTriesEveryRateItCanSet) {
@@ -282,8 +307,8 @@ TEST_P(Boot_Entry, ASearchWithoutConverterTriesEveryRateItCanSet) {
   const auto count = [&events](Search_Event::Kind kind) {
     return std::count_if(events.begin(), events.end(), [kind](const Search_Event& e) { return e.kind == kind; });
   };
-  EXPECT_EQ(count(Search_Event::Kind::kTrying), GetParam() == Interface::kSlcan ? 8 : 9);
-  EXPECT_EQ(count(Search_Event::Kind::kSkipped), GetParam() == Interface::kSlcan ? 1 : 0);
+  EXPECT_EQ(count(Search_Event::Kind::kTrying), GetParam() == Interface_Kind::kSlcan ? 8 : 9);
+  EXPECT_EQ(count(Search_Event::Kind::kSkipped), GetParam() == Interface_Kind::kSlcan ? 1 : 0);
 }
 
 TEST_P(Boot_Entry, GoToApplicationSendsTheConverterBack) {
@@ -295,19 +320,18 @@ TEST_P(Boot_Entry, GoToApplicationSendsTheConverterBack) {
   EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
 }
 
-TEST_P(Boot_Entry, AChannelThatDidNotOpenFailsWithThePortsWriteError) {
-  sim::Sim_Settings settings;
-  converter_ = std::make_unique<testing::Simulated_Converter>(settings);
-  converter_->Refuse_Open(ENOENT);
-  channel_ = std::make_unique<Usb_Can_Channel>("ttyUSB0", converter_->Ports(), Channel_Setup{&converter_->Clock(), {}});
-  EXPECT_EQ(channel_->Open().error_number, ENOENT);
-  const common::Result<std::int32_t> found = Boot_Dialogue(*channel_).Enter_Boot(0);
+INSTANTIATE_TEST_SUITE_P(Interfaces, Boot_Entry, ::testing::ValuesIn(testing::All_Interface_Kinds()),
+                         [](const auto& info) { return testing::Test_Name(info.param); });
+
+TEST(Usb_Can_Boot_Entry, AChannelThatDidNotOpenFailsWithThePortsWriteError) {
+  testing::Simulated_Converter converter;
+  converter.Refuse_Open(ENOENT);
+  Usb_Can_Channel channel("ttyUSB0", converter.Ports(), Channel_Setup{&converter.Clock(), {}});
+  EXPECT_EQ(channel.Open().error_number, ENOENT);
+  const common::Result<std::int32_t> found = Boot_Dialogue(channel).Enter_Boot(0);
   ASSERT_FALSE(found.ok());
   EXPECT_EQ(found.error().message, "Write error (Error: 9) ");
 }
-
-INSTANTIATE_TEST_SUITE_P(Interfaces, Boot_Entry, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& info) { return Name_Of(info.param); });
 
 // The USB-CAN adapter's wire stays exactly as it always was.
 TEST(Usb_Can_Boot_Entry, SendsTheSetUpAndOneAttemptLineForLine) {
@@ -356,6 +380,25 @@ TEST(Usb_Can_Boot_Entry, ASearchSetsEachRateThenTheBootLoadersRate) {
   const std::vector<std::string> expected = {"0003D090", "00004E20", "000F4240", "0000C350",
                                              "000F4240", "0000F424", "000F4240"};
   EXPECT_EQ(rates, expected);
+}
+
+// With a hint the search goes to the hinted rate first; the lines around it
+// are those of any attempt.
+TEST(Usb_Can_Boot_Entry, AHintedSearchSetsTheHintedRateFirst) {
+  sim::Sim_Settings settings;
+  settings.converter.application_rate = 125000;
+  testing::Simulated_Converter converter(settings);
+  Usb_Can_Channel channel("ttyUSB0", converter.Ports(), Channel_Setup{&converter.Clock(), {}});
+  ASSERT_TRUE(channel.Open().ok());
+  const std::vector<Search_Hint> hints = {{7, Search_Reason::kRemembered}};
+  const common::Result<std::int32_t> found = Boot_Dialogue(channel).Enter_Boot(0, {}, hints);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, 7);
+  std::vector<std::string> rates;
+  for (const std::string& line : converter.Port()->Writes()) {
+    if (line.starts_with("BAUDRATE_CAN=")) rates.push_back(line.substr(13, 8));
+  }
+  EXPECT_EQ(rates, (std::vector<std::string>{"0003D090", "0001E848", "000F4240"}));
 }
 
 }  // namespace

@@ -10,12 +10,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Verdict = busflash::Comparison::Verdict;
+
 struct Compare_Case {
   const char* name;
   std::string source;
   std::string copy;
   bool copy_exists;
-  bool equal;
+  Verdict verdict;
 };
 
 class CompareFiles : public testing::TestWithParam<Compare_Case> {
@@ -35,27 +37,37 @@ TEST_P(CompareFiles, ComparesOverTheSourceLengthAndDeletesTheCopy) {
   const fs::path copy = dir_ / "USB20243597245.b79";
   std::ofstream(source, std::ios::binary) << GetParam().source;
   if (GetParam().copy_exists) std::ofstream(copy, std::ios::binary) << GetParam().copy;
-  EXPECT_EQ(busflash::Compare_Files(source, copy), GetParam().equal);
+  const busflash::Comparison comparison = busflash::Compare_Files(source, copy);
+  EXPECT_EQ(comparison.verdict, GetParam().verdict);
+  // An unreadable file is named, with the system's reason.
+  if (GetParam().verdict == Verdict::kUnreadable) {
+    EXPECT_NE(comparison.message.find(copy.string() + ": cannot be read"), std::string::npos) << comparison.message;
+    EXPECT_NE(comparison.message.find("No such file"), std::string::npos) << comparison.message;
+  }
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(fs::exists(source));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CompareFiles,
-    testing::Values(Compare_Case{"Identical", Bytes(450), Bytes(450), true, true},
-                    Compare_Case{"CopyLongerWithExtraBlock", Bytes(128), Bytes(128) + Bytes(64, '\0'), true, true},
-                    Compare_Case{"DifferenceInLastPartialChunk", Bytes(450), Bytes(449) + "y", true, false},
-                    Compare_Case{"DifferenceAtFirstByte", Bytes(10), "y" + Bytes(9), true, false},
-                    Compare_Case{"CopyShorter", Bytes(450), Bytes(449), true, false},
-                    Compare_Case{"CopyMissing", Bytes(10), "", false, false},
-                    Compare_Case{"BothEmpty", "", "", true, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CompareFiles,
+                         testing::Values(Compare_Case{"Identical", Bytes(450), Bytes(450), true, Verdict::kEqual},
+                                         Compare_Case{"CopyLongerWithExtraBlock", Bytes(128),
+                                                      Bytes(128) + Bytes(64, '\0'), true, Verdict::kEqual},
+                                         Compare_Case{"DifferenceInLastPartialChunk", Bytes(450), Bytes(449) + "y",
+                                                      true, Verdict::kDifferent},
+                                         Compare_Case{"DifferenceAtFirstByte", Bytes(10), "y" + Bytes(9), true,
+                                                      Verdict::kDifferent},
+                                         Compare_Case{"CopyShorter", Bytes(450), Bytes(449), true, Verdict::kDifferent},
+                                         Compare_Case{"CopyMissing", Bytes(10), "", false, Verdict::kUnreadable},
+                                         Compare_Case{"BothEmpty", "", "", true, Verdict::kEqual}),
+                         [](const auto& info) { return info.param.name; });
 
-TEST(CompareFilesMissingSource, CountsAsDifferenceAndStillDeletesTheCopy) {
+TEST(CompareFilesMissingSource, IsNoDifferenceButNamesTheSourceAndStillDeletesTheCopy) {
   const fs::path dir = fs::temp_directory_path() / ("compare_missing_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "copy.b79") << "abc";
-  EXPECT_FALSE(busflash::Compare_Files(dir / "nothing.bin", dir / "copy.b79"));
+  const busflash::Comparison comparison = busflash::Compare_Files(dir / "nothing.bin", dir / "copy.b79");
+  EXPECT_EQ(comparison.verdict, Verdict::kUnreadable);
+  EXPECT_NE(comparison.message.find("nothing.bin"), std::string::npos) << comparison.message;
   EXPECT_FALSE(fs::exists(dir / "copy.b79"));
   fs::remove_all(dir);
 }

@@ -1,15 +1,15 @@
 // The worker through converter-sim on a pseudo-terminal, with the pauses
-// scaled down: the real termios port and both adapters' wires, checked line
-// by line by the simulator (--strict).
+// scaled down: the real termios port and the wire of each kind of adapter on
+// a serial line, checked line by line by the simulator (--strict).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "busflash/adapter/usb_can_channel.h"
+#include "busflash/auto/port_argument.h"
 #include "busflash/boot/compare_files.h"
 #include "busflash/boot/usb_can.h"
-#include "busflash/slcan/slcan_channel.h"
+#include "busflash/testing/simulated_interface.h"
 #include "busflash/testing/simulator_process.h"
 #include "common/testing/temp_folder.h"
 
@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr auto kHangGuard = std::chrono::milliseconds(60000);
 
-enum class Interface { kUsbCan, kSlcan };
+using common::updater::Interface_Kind;
 
 class Through_Simulator : public common::testing_support::Temp_Folder_Test,
-                          public ::testing::WithParamInterface<Interface> {
+                          public ::testing::WithParamInterface<Interface_Kind> {
  protected:
   void TearDown() override {
     can_.reset();
@@ -33,17 +33,14 @@ class Through_Simulator : public common::testing_support::Temp_Folder_Test,
   }
 
   void Connect(std::vector<std::string> options) {
-    if (GetParam() == Interface::kSlcan) options.insert(options.end(), {"--protocol", "slcan"});
+    if (GetParam() == Interface_Kind::kSlcan) options.insert(options.end(), {"--protocol", "slcan"});
     sim_ = std::make_unique<testing::Simulator_Process>(CONVERTER_SIM_PATH, dir_, options);
     ASSERT_FALSE(sim_->Port().empty());
     const Channel_Setup setup{nullptr, Link_Timing{}.Scaled(0.1)};
-    std::unique_ptr<Can_Channel> channel;
-    if (GetParam() == Interface::kSlcan) {
-      channel = std::make_unique<Slcan_Channel>(sim_->Port(), 115200, Port_Factory{}, setup);
-    } else {
-      channel = std::make_unique<Usb_Can_Channel>(sim_->Port(), Port_Factory{}, setup);
-    }
-    can_ = std::make_unique<TUSB_CAN>(std::move(channel));
+    common::Result<std::unique_ptr<Can_Channel>> channel =
+        Channel_For(std::string(common::updater::Interface_Info(GetParam()).prefix) + sim_->Port(), {}, setup);
+    ASSERT_TRUE(channel.ok()) << channel.error().message;
+    can_ = std::make_unique<TUSB_CAN>(std::move(*channel));
     can_->Start();
     ASSERT_TRUE(can_->Wait_Port_Opened(kHangGuard));
     ASSERT_TRUE(can_->Port_Open()) << can_->Open_Error().message;
@@ -66,7 +63,7 @@ class Through_Simulator : public common::testing_support::Temp_Folder_Test,
     const fs::path copy = file.string() + "ParGen_1.b79";
     EXPECT_EQ(can_->Start_File_Read(area, size, copy), Start_Result::kStarted);
     EXPECT_TRUE(can_->Wait_Idle(kHangGuard));
-    const bool equal = Compare_Files(file, copy);
+    const bool equal = Compare_Files(file, copy).verdict == Comparison::Verdict::kEqual;
     EXPECT_FALSE(fs::exists(copy));
     return equal;
   }
@@ -150,8 +147,9 @@ TEST_P(Through_Simulator, UnpluggedAdapterEndsAnEndlessTransfer) {
   EXPECT_FALSE(can_->Go_To_Application().ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, Through_Simulator, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& info) { return info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
+// converter-sim serves a serial line only.
+INSTANTIATE_TEST_SUITE_P(Interfaces, Through_Simulator, ::testing::ValuesIn(testing::Serial_Interface_Kinds()),
+                         [](const auto& info) { return testing::Test_Name(info.param); });
 
 }  // namespace
 }  // namespace busflash

@@ -1,6 +1,7 @@
-// The worker's block operations over the USB-CAN adapter and over slcan,
-// against converter-sim's converter in-process: the pauses are the real
-// ones on a virtual clock, the converter checks every request it gets.
+// The worker's block operations over every kind of interface, against
+// converter-sim's converter in-process: on the serial kinds the pauses are
+// the real ones on a virtual clock; the converter checks every request it
+// gets.
 #include "busflash/boot/usb_can.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,10 @@
 
 #include <sys/stat.h>
 
-#include "busflash/adapter/usb_can_channel.h"
+#include "busflash/auto/port_argument.h"
 #include "busflash/boot/boot_protocol.h"
 #include "busflash/boot/compare_files.h"
-#include "busflash/slcan/slcan_channel.h"
-#include "busflash/testing/simulated_converter.h"
+#include "busflash/testing/simulated_interface.h"
 #include "common/testing/temp_folder.h"
 
 namespace busflash {
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // ends in well under a second.
 constexpr auto kHangGuard = std::chrono::milliseconds(20000);
 
-enum class Interface { kUsbCan, kSlcan };
+using common::updater::Interface_Kind;
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
@@ -59,7 +59,7 @@ bool Eventually(Condition condition) {
   return true;
 }
 
-class Worker : public common::testing_support::Temp_Folder_Test, public ::testing::WithParamInterface<Interface> {
+class Worker : public common::testing_support::Temp_Folder_Test, public ::testing::WithParamInterface<Interface_Kind> {
  protected:
   void TearDown() override {
     can_.reset();
@@ -69,17 +69,12 @@ class Worker : public common::testing_support::Temp_Folder_Test, public ::testin
   void Connect(int max_tries = 0) {
     // The worker goes before the converter whose ports and clock it uses.
     can_.reset();
-    settings_.protocol = GetParam() == Interface::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
-    converter_ = std::make_unique<testing::Simulated_Converter>(settings_);
-    if (refuse_open_ != 0) converter_->Refuse_Open(refuse_open_);
-    const Channel_Setup setup{&converter_->Clock(), {}};
-    std::unique_ptr<Can_Channel> channel;
-    if (GetParam() == Interface::kSlcan) {
-      channel = std::make_unique<Slcan_Channel>("ttyACM0", 115200, converter_->Ports(), setup);
-    } else {
-      channel = std::make_unique<Usb_Can_Channel>("ttyUSB0", converter_->Ports(), setup);
-    }
-    can_ = std::make_unique<TUSB_CAN>(std::move(channel), max_tries);
+    converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+    if (refuse_open_ != 0) converter_->Serial()->Refuse_Open(refuse_open_);
+    common::Result<std::unique_ptr<Can_Channel>> channel =
+        Channel_For(converter_->Port_Argument(), converter_->Factories(), converter_->Setup());
+    ASSERT_TRUE(channel.ok());
+    can_ = std::make_unique<TUSB_CAN>(std::move(*channel), max_tries);
     can_->Start();
     ASSERT_TRUE(can_->Wait_Port_Opened(kHangGuard));
   }
@@ -105,9 +100,11 @@ class Worker : public common::testing_support::Temp_Folder_Test, public ::testin
 
   void Expect_No_Violation() { EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log()); }
 
+  bool On_Serial_Line() const { return common::updater::Interface_Info(GetParam()).serial_device; }
+
   sim::Sim_Settings settings_;
   int refuse_open_ = 0;
-  std::unique_ptr<testing::Simulated_Converter> converter_;
+  std::unique_ptr<testing::Simulated_Interface> converter_;
   std::unique_ptr<TUSB_CAN> can_;
 };
 
@@ -167,7 +164,7 @@ TEST_P(Worker, ReadBackGetsTheExtraBlockAndComparesEqual) {
   EXPECT_TRUE(can_->Last_Operation().Succeeded());
   EXPECT_EQ(can_->Progress().block_count, 3);
   EXPECT_EQ(Read_File(copy).size(), 192u);
-  EXPECT_TRUE(Compare_Files(source, copy));
+  EXPECT_EQ(Compare_Files(source, copy).verdict, Comparison::Verdict::kEqual);
   EXPECT_FALSE(fs::exists(copy));
   Expect_No_Violation();
 }
@@ -235,7 +232,10 @@ TEST_P(Worker, UnpluggedAdapterEndsTheTransferWithFailed) {
   EXPECT_TRUE(can_->Last_Operation().failed);
   EXPECT_EQ(can_->Last_Operation().end, Operation_End::kPortFailure);
   EXPECT_TRUE(can_->Port_Failed());
-  EXPECT_NE(can_->Port_Error().find("(Error: 5) "), std::string::npos);
+  // The system's own words: EIO on the serial line, the interface gone on
+  // SocketCAN.
+  EXPECT_NE(can_->Port_Error().find(On_Serial_Line() ? "(Error: 5) " : "receive: "), std::string::npos)
+      << can_->Port_Error();
   // A new operation on the lost port ends at once the same way.
   ASSERT_EQ(can_->Start_File_Write(Area::kFirmware, Make_File("f.sim", Pattern(640)), size), Start_Result::kStarted);
   Wait_Idle();
@@ -280,7 +280,7 @@ TEST_P(Worker, AbortEndsASearchAtOnce) {
 
 TEST_P(Worker, RefusedStartsSendNothing) {
   Connect_And_Boot();
-  converter_->Port()->Clear_Events();
+  const std::size_t traffic = converter_->Traffic();
   std::uint32_t size = 0;
   EXPECT_EQ(can_->Start_File_Write(Area::kFirmware, dir_ / "missing.sim", size), Start_Result::kFileError);
   EXPECT_EQ(can_->Start_File_Write(Area::kFirmware, dir_, size), Start_Result::kFileError);
@@ -291,7 +291,7 @@ TEST_P(Worker, RefusedStartsSendNothing) {
   const std::vector<std::uint8_t> too_long(65);
   EXPECT_EQ(can_->Start_Memory_Write(Memory_Kind::kProtectionWord, too_long), Start_Result::kRefused);
   EXPECT_EQ(can_->Progress().state, Worker_State::Idle);
-  EXPECT_TRUE(converter_->Port()->Events().empty());
+  EXPECT_EQ(converter_->Traffic(), traffic);
 }
 
 TEST_P(Worker, AFifoIsRefusedWithoutBlocking) {
@@ -394,6 +394,7 @@ TEST_P(Worker, TheProtectionWordWriteUsesTheWordCommand) {
 }
 
 TEST_P(Worker, APortThatDidNotOpenSaysWhyAndEveryStepFails) {
+  if (!On_Serial_Line()) GTEST_SKIP() << "the stand-in's interface always opens";
   refuse_open_ = ENOENT;
   Connect();
   EXPECT_FALSE(can_->Port_Open());
@@ -408,13 +409,13 @@ TEST_P(Worker, IdleWaitsReturnAtOnceAndStopIsSafeTwice) {
   EXPECT_TRUE(can_->Wait_Idle(0ms));
   can_->Stop();
   can_->Stop();
-  TUSB_CAN never_started(std::make_unique<Usb_Can_Channel>("ttyUSB9", converter_->Ports(), Channel_Setup{}));
+  TUSB_CAN never_started(Channel_For(converter_->Port_Argument(), converter_->Factories(), {}).value());
   never_started.Stop();
   EXPECT_FALSE(never_started.Wait_Port_Opened(1ms));
 }
 
-INSTANTIATE_TEST_SUITE_P(Interfaces, Worker, ::testing::Values(Interface::kUsbCan, Interface::kSlcan),
-                         [](const auto& info) { return info.param == Interface::kUsbCan ? "UsbCan" : "Slcan"; });
+INSTANTIATE_TEST_SUITE_P(Interfaces, Worker, ::testing::ValuesIn(testing::All_Interface_Kinds()),
+                         [](const auto& info) { return testing::Test_Name(info.param); });
 
 }  // namespace
 }  // namespace busflash

@@ -46,8 +46,25 @@ TEST_F(Slcan, OpensTheDeviceAtTheSerialSpeedGiven) {
 
 TEST_F(Slcan, StartClearsTheAdapterThenClosesSetsAndOpens) {
   Open();
+  // The adapter answers each command: BEL for the empty one, CR for the rest.
+  port_->Queue_Input("\a\r\r\r", 2ms);
   ASSERT_TRUE(channel_.Start(250000).ok());
   EXPECT_EQ(port_->Writes(), (std::vector<std::string>{"\r", "C\r", "S5\r", "O\r"}));
+  EXPECT_FALSE(channel_.Port_Failed());
+}
+
+TEST_F(Slcan, AnAdapterThatAnswersNothingIsReportedBeforeAnySearch) {
+  Open();
+  const auto start = clock_.Now();
+  const common::Status started = channel_.Start(250000);
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().message,
+            "no slcan adapter answers on /dev/ttyACM0: nothing came back to its set-up commands in 500 ms (a wrong "
+            "port, an adapter that is no slcan adapter, or one that is unplugged)");
+  EXPECT_EQ(clock_.Now() - start, 500ms);
+  // Nothing was sent after the set-up, and the port counts as unusable.
+  EXPECT_EQ(port_->Writes(), (std::vector<std::string>{"\r", "C\r", "S5\r", "O\r"}));
+  EXPECT_TRUE(channel_.Port_Failed());
 }
 
 TEST_F(Slcan, EveryBitRateChangeIsCloseSetOpen) {

@@ -37,17 +37,7 @@ namespace fs = std::filesystem;
 // Guards against a hang only.
 constexpr auto kHangGuard = std::chrono::milliseconds(30000);
 
-// The dialogue's pauses a twentieth as long; the poll stays, since it is
-// what tells a finished answer on a loaded machine.
-Channel_Setup Fast_Setup() {
-  Channel_Setup setup;
-  setup.timing = Link_Timing{}.Scaled(0.05);
-  setup.timing.poll = Link_Timing{}.poll;
-  // A rate nobody answers at costs half a second, not eleven.
-  setup.timing.settle_empty_polls = 50;
-  setup.timing.collect_empty_polls = 50;
-  return setup;
-}
+using testing::Stand_In_Setup;
 
 // A channel whose socket's other end the test holds.
 class SocketCanFrames : public ::testing::Test {
@@ -58,7 +48,7 @@ class SocketCanFrames : public ::testing::Test {
     bus_ = ends[1];
     access_.open = [fd = ends[0]](const std::string&) -> common::Result<int> { return fd; };
     access_.links = links_;
-    channel_ = std::make_unique<SocketCan_Channel>("can0", access_, Fast_Setup());
+    channel_ = std::make_unique<SocketCan_Channel>("can0", access_, Stand_In_Setup());
     ASSERT_TRUE(channel_->Open().ok());
   }
   void TearDown() override {
@@ -231,7 +221,7 @@ TEST(SocketCanBitRate, ChangesOnlyWhatNeedsChangingAndSaysWhatIsMissing) {
     SCOPED_TRACE(c.name);
     testing::SocketCan_Stand_In bus({}, c.link);
     std::vector<std::string> warnings;
-    SocketCan_Channel channel(c.interface, bus.Access(), Fast_Setup(),
+    SocketCan_Channel channel(c.interface, bus.Access(), Stand_In_Setup(),
                               [&warnings](const std::string& text) { warnings.push_back(text); });
     ASSERT_TRUE(channel.Open().ok());
     const common::Status started = channel.Start(c.wanted);
@@ -257,7 +247,7 @@ TEST(SocketCanBitRate, AnInterfaceThatIsNoCanInterfaceIsRefusedAndLeftAlone) {
   lo.is_can = false;
   lo.up = false;
   testing::SocketCan_Stand_In bus({}, lo);
-  SocketCan_Channel channel("lo", bus.Access(), Fast_Setup());
+  SocketCan_Channel channel("lo", bus.Access(), Stand_In_Setup());
   // No rate is refused for it: the opening says what is wrong.
   EXPECT_TRUE(channel.Can_Set(62500));
   const common::serial::Open_Status opened = channel.Open();
@@ -277,7 +267,7 @@ TEST(SocketCanBitRate, ARateOutsideTheFixedListIsRefusedOrPassedOver) {
   sim::Converter_Settings settings;
   settings.application_rate = 100000;
   testing::SocketCan_Stand_In bus(settings, slcan);
-  SocketCan_Channel channel("slcan0", bus.Access(), Fast_Setup());
+  SocketCan_Channel channel("slcan0", bus.Access(), Stand_In_Setup());
   EXPECT_FALSE(channel.Can_Set(62500));
   EXPECT_TRUE(channel.Can_Set(125000));
   EXPECT_EQ(channel.Refusal_Text(62500),
@@ -458,7 +448,7 @@ TEST_F(SocketCanWorker, SearchesWritesAndReadsBackAProject) {
   sim::Converter_Settings settings;
   settings.application_rate = 50000;
   testing::SocketCan_Stand_In bus(settings);
-  TUSB_CAN can(std::make_unique<SocketCan_Channel>("can0", bus.Access(), Fast_Setup()), 0);
+  TUSB_CAN can(std::make_unique<SocketCan_Channel>("can0", bus.Access(), Stand_In_Setup()), 0);
   can.Start();
   ASSERT_TRUE(can.Wait_Port_Opened(kHangGuard));
   const common::Result<std::int32_t> found = can.Enter_Boot(0);
@@ -477,7 +467,7 @@ TEST_F(SocketCanWorker, SearchesWritesAndReadsBackAProject) {
   ASSERT_EQ(can.Start_File_Read(Area::kProject, size, copy), Start_Result::kStarted);
   ASSERT_TRUE(can.Wait_Idle(kHangGuard));
   EXPECT_TRUE(can.Last_Operation().Succeeded());
-  EXPECT_TRUE(Compare_Files(source, copy));
+  EXPECT_EQ(Compare_Files(source, copy).verdict, Comparison::Verdict::kEqual);
   EXPECT_EQ(bus.Violations(), 0);
   // Every frame of the dialogue went out as the field's low 29 bits.
   for (const std::uint32_t id : bus.Sent_Identifiers()) EXPECT_LE(id, kMaxExtendedIdentifier);
@@ -491,7 +481,7 @@ TEST(SocketCanVcan, TheRealSocketCarriesAnExtendedFrame) {
   if (::if_nametoindex("vcan0") == 0) GTEST_SKIP() << "no vcan0 on this system";
   const common::Result<int> listener = Open_Can_Socket("vcan0");
   if (!listener.ok()) GTEST_SKIP() << listener.error().message;
-  SocketCan_Channel channel("vcan0", {}, Fast_Setup());
+  SocketCan_Channel channel("vcan0", {}, Stand_In_Setup());
   ASSERT_TRUE(channel.Open().ok());
   ASSERT_TRUE(channel.Start(250000).ok());
   ASSERT_TRUE(channel.Send(Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T'})).ok());
@@ -542,7 +532,7 @@ TEST(SocketCanKernel, TheKernelReportsAndChangesTheLinksAsThePolicyExpects) {
 // kernel test finds the frame at the adapter.
 TEST(SocketCanKernel, TheChannelSetsSlcan0AndSendsRightAfter) {
   if (::if_nametoindex("slcan0") == 0) GTEST_SKIP() << "no slcan0 on this system";
-  SocketCan_Channel channel("slcan0", {}, Fast_Setup());
+  SocketCan_Channel channel("slcan0", {}, Stand_In_Setup());
   ASSERT_TRUE(channel.Open().ok());
   const common::Status started = channel.Start(125000);
   ASSERT_TRUE(started.ok()) << started.error().message;

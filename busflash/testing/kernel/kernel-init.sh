@@ -26,6 +26,10 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
 # create must lie there: on this machine's files they would belong to root.
 mkdir -p "$work/scratch"
 mount -t tmpfs -o mode=1777 tmpfs "$work/scratch"
+# The root here is this machine's root: whatever a program keeps in its
+# home (the updater's remembered bit rates) must not land in this
+# machine's /.
+export HOME="$work/scratch"
 
 modules=/usr/lib/uml/modules/$(uname -r)/kernel
 for module in net/can/can.ko net/can/can-raw.ko drivers/net/can/dev/can-dev.ko drivers/net/can/vcan.ko \

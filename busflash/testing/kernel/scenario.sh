@@ -114,16 +114,20 @@ detach_slcand() {
 
 # run_cli [--as-nobody] ARGS...: busflash-cli with its pauses scaled; sets
 # cli_status, cli_out, cli_err and cli_seconds. A run that hangs is ended
-# after 120 s.
+# after 120 s. Each run remembers bit rates in a state folder of its own, so
+# a search never starts where an earlier step found the converter.
 run_cli() {
   local user=()
   if [ "$1" = --as-nobody ]; then
     user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all)
     shift
   fi
-  local started
+  local started state
+  state=$(mktemp -d "$TMPDIR/state.XXXXXX")
+  chmod 1777 "$state"
   started=$(date +%s)
-  timeout 120 "${user[@]}" "$CLI" --time-scale "$TIME_SCALE" "$@" >"$dir/cli.out" 2>"$dir/cli.err"
+  XDG_STATE_HOME=$state timeout 120 "${user[@]}" "$CLI" --time-scale "$TIME_SCALE" "$@" >"$dir/cli.out" \
+    2>"$dir/cli.err"
   cli_status=$?
   cli_seconds=$(($(date +%s) - started))
   cli_out=$(cat "$dir/cli.out")

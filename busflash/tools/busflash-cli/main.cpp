@@ -1,18 +1,26 @@
 // busflash-cli: the updater's automatic sequence without a window, for
-// scripts and production lines. Same eight arguments, same sequence.
+// scripts and production lines (same eight arguments, same sequence), and
+// the single operations a script calls before or after an update.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "busflash/auto/auto_sequence.h"
+#include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/cli_arguments.h"
 #include "busflash/auto/command_line.h"
+#include "busflash/auto/exit_codes.h"
+#include "busflash/auto/help_text.h"
+#include "busflash/auto/single_operations.h"
 #include "busflash/auto/status_rows.h"
-#include "busflash/boot/boot_dialogue.h"
 #include "common/serial/port_list.h"
 #include "common/updater_contract.h"
 #include "timer_slack.h"
@@ -23,6 +31,11 @@ namespace exit_code = common::updater::exit_code;
 
 constexpr const char* kUsage =
     "Usage: busflash-cli [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
+    "       busflash-cli [OPTIONS] identify PORT INDEX [--json]\n"
+    "       busflash-cli [OPTIONS] read-project PORT INDEX FILE\n"
+    "       busflash-cli [OPTIONS] read-firmware PORT INDEX FILE\n"
+    "       busflash-cli [OPTIONS] go-to-application PORT INDEX\n"
+    "       busflash-cli [OPTIONS] boot PORT INDEX\n"
     "       busflash-cli --list-ports\n";
 
 constexpr const char* kHelpIntro =
@@ -34,11 +47,22 @@ constexpr const char* kHelpIntro =
     "\n"
     "Arguments (those of the updater's own command line):\n";
 
-constexpr const char* kHelpRest =
+constexpr const char* kSingleIntro =
+    "\n"
+    "Single operations, for scripts: PORT as above, INDEX a BAUD_INDEX from 0\n"
+    "(search) to 11. Each but boot sends the converter back to its application\n"
+    "at the end. Reading the project or the firmware needs an accepted\n"
+    "protection word, as writing does; FILE is replaced only once all of it was\n"
+    "read. identify --json prints one JSON object.\n";
+
+constexpr const char* kOptions =
     "\n"
     "Options:\n"
     "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
     "                    a write or read error (default 50; 0 retries without limit)\n"
+    "  --json            identify: one JSON object on stdout\n"
+    "  --no-memory       a search neither starts at the bit rate last found on the\n"
+    "                    port nor remembers the one it finds\n"
     "  --list-ports      list the CAN interfaces as PORT arguments, with their USB\n"
     "                    description\n"
     "  --time-scale F    multiply every pause by F (0.001 to 1000); for tests\n"
@@ -49,21 +73,27 @@ constexpr const char* kHelpRest =
     "  INIT: <text> | FIRMWARE: <text> | PROJECT: <text>\n"
     "On stderr: a line for each bit rate a search tries (and one for a bit rate\n"
     "it has to pass over), and a progress bar when stderr is a terminal.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0    converter found, protection accepted, every requested step OK\n"
-    "  2    usage error, neither FW nor PW requested, or a bit rate the\n"
-    "       interface cannot set\n"
-    "  3    no port chosen, the port did not open, or it failed outside a transfer\n"
-    "  4    converter not found\n"
-    "  5    protection word not accepted\n"
-    "  6    firmware or project file missing\n"
-    "  7    write or read error (file refused: no regular file, empty or too\n"
-    "       large; block failed too often; port lost)\n"
-    "  8    read-back differs from the file\n"
-    "  130  interrupted\n";
 
-busflash::Auto_Sequence* running_sequence = nullptr;
+    "\n";
+
+std::string Help_Text() {
+  std::string help = std::string(kUsage) + kHelpIntro + busflash::Arguments_Help() + kSingleIntro;
+  for (const busflash::Subcommand& subcommand : busflash::kSubcommands) {
+    help += busflash::Help_Entry(subcommand.name, 2, 20, subcommand.summary);
+  }
+  help += kOptions;
+  help += busflash::Help_Entry(
+      "", 0, 0,
+      "A search (index 0) tries first the bit rate last found on the same port (kept in "
+      "$XDG_STATE_HOME/busflash/bit-rates, default ~/.local/state), then the configuration's bit rate when $" +
+          std::string(common::updater::kConfiguredBitRateVariable) +
+          " gives it in bit/s, then the usual order from 20000 bit/s up, no rate twice.");
+  return help + "\n" + busflash::Exit_Codes_Help();
+}
+
+// What a signal stops: the update or the single operation that runs.
+std::atomic<busflash::Auto_Sequence*> running_sequence = nullptr;
+std::atomic<busflash::Converter_Session*> running_session = nullptr;
 
 extern "C" void On_Interrupt(int) {
   static constexpr char kNote[] = "\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n";
@@ -71,7 +101,8 @@ extern "C" void On_Interrupt(int) {
   // A second interrupt ends the program at once.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  if (running_sequence != nullptr) running_sequence->Request_Stop();
+  if (busflash::Auto_Sequence* sequence = running_sequence.load()) sequence->Request_Stop();
+  if (busflash::Converter_Session* session = running_session.load()) session->Request_Stop();
 }
 
 // Status lines on stdout; the progress bar on stderr shares the terminal,
@@ -112,9 +143,11 @@ class Console {
     Erase_Bar();
     if (event.kind == busflash::Search_Event::Kind::kSkipped) {
       std::cerr << "busflash-cli: search: " << event.reason << "; passed over\n";
-    } else {
-      std::cerr << "busflash-cli: search: trying " << event.bit_rate << " bit/s (" << event.remaining
-                << (event.remaining == 1 ? " more bit rate" : " more bit rates") << " after this one)\n";
+    } else if (event.kind == busflash::Search_Event::Kind::kTrying) {
+      const std::string_view why = busflash::Search_Reason_Text(event.why);
+      std::cerr << "busflash-cli: search: trying " << event.bit_rate << " bit/s" << (why.empty() ? "" : ", ") << why
+                << " (" << event.remaining << (event.remaining == 1 ? " more bit rate" : " more bit rates")
+                << " after this one)\n";
     }
   }
 
@@ -142,45 +175,103 @@ int List_Ports() {
   return exit_code::kOk;
 }
 
-int Report(const busflash::Auto_Result& result, const busflash::Command_Line& line) {
+// Says why, on stderr, and gives the outcome's exit code.
+int Report(busflash::Auto_Outcome outcome, const std::string& message, std::int32_t index) {
   using busflash::Auto_Outcome;
-  auto explain = [&result](const std::string& fallback) {
-    Error_Line(result.message.empty() ? fallback : result.message);
-  };
-  switch (result.outcome) {
+  auto explain = [&message](const std::string& fallback) { Error_Line(message.empty() ? fallback : message); };
+  switch (outcome) {
     case Auto_Outcome::kSuccess:
-      return exit_code::kOk;
     case Auto_Outcome::kNothingRequested:
-      return exit_code::kUsage;
+      break;
     case Auto_Outcome::kPortError:
       explain("the port failed");
-      return exit_code::kPort;
+      break;
     case Auto_Outcome::kBitRateRefused:
       explain("the interface cannot set that bit rate");
-      return exit_code::kUsage;
+      break;
     case Auto_Outcome::kNotFound:
-      Error_Line(line.Baud_Index == 0 ? "no converter answered at any bit rate"
-                                      : "no converter answered at the bit rate of index " +
-                                            std::to_string(line.Baud_Index));
-      return exit_code::kNotFound;
+      explain(index == 0 ? "no converter answered at any bit rate"
+                         : "no converter answered at the bit rate of index " + std::to_string(index));
+      break;
     case Auto_Outcome::kProtectionRejected:
-      Error_Line("the converter's protection word was not accepted");
-      return exit_code::kProtection;
+      explain("the converter's protection word was not accepted");
+      break;
     case Auto_Outcome::kFileMissing:
-      Error_Line(result.rows.firmware == busflash::kRowFileMissing ? "firmware file not found: " + line.Firmware_File
-                                                                    : "project file not found: " + line.Project_File);
-      return exit_code::kFileMissing;
+    case Auto_Outcome::kFileError:
     case Auto_Outcome::kTransferError:
       explain("the transfer failed");
-      return exit_code::kTransfer;
+      break;
     case Auto_Outcome::kReadBackMismatch:
       Error_Line("what was read back differs from the file");
-      return exit_code::kReadBack;
+      break;
     case Auto_Outcome::kStopped:
       Error_Line("interrupted");
-      return exit_code::kInterrupted;
+      break;
   }
-  return exit_code::kTransfer;
+  return busflash::Exit_Code_Of(outcome);
+}
+
+busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
+  busflash::Session_Setup setup;
+  setup.timing = busflash::Session_Timing{}.Scaled(parsed.time_scale);
+  setup.max_tries = parsed.max_tries;
+  setup.factories.warn = [](const std::string& text) { Error_Line("warning: " + text); };
+  if (!parsed.no_memory) {
+    if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
+      setup.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
+    }
+  }
+  setup.configured_bit_rate = busflash::Configured_Bit_Rate();
+  return setup;
+}
+
+void Catch_Interrupts(bool catching) {
+  std::signal(SIGINT, catching ? On_Interrupt : SIG_DFL);
+  std::signal(SIGTERM, catching ? On_Interrupt : SIG_DFL);
+}
+
+int Run_Update(const busflash::Cli_Arguments& parsed) {
+  const busflash::Command_Line line = busflash::Read_Command_Line(parsed.updater_arguments);
+  if (!line.Anything_Requested()) {
+    Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
+    std::cerr << kUsage;
+    return exit_code::kUsage;
+  }
+  busflash::Auto_Sequence sequence(line, Setup_Of(parsed));
+  Console console;
+  sequence.On_Status([&console](const busflash::Status_Rows& rows) { console.Show_Rows(rows); });
+  sequence.On_Progress([&console](int position) { console.Show_Progress(position); });
+  sequence.On_Search([&console](const busflash::Search_Event& event) { console.Show_Search(event); });
+
+  running_sequence = &sequence;
+  Catch_Interrupts(true);
+  const busflash::Auto_Result result = sequence.Run_Auto_Sequence();
+  Catch_Interrupts(false);
+  running_sequence = nullptr;
+  console.Erase_Bar();
+  return Report(result.outcome, result.message, line.Baud_Index);
+}
+
+int Run_Single(const busflash::Cli_Arguments& parsed) {
+  busflash::Converter_Session session(Setup_Of(parsed));
+  Console console;
+  busflash::Single_Watch watch;
+  watch.search = [&console](const busflash::Search_Event& event) { console.Show_Search(event); };
+  watch.progress = [&console](int position) { console.Show_Progress(position); };
+
+  running_session = &session;
+  Catch_Interrupts(true);
+  const busflash::Single_Result result =
+      busflash::Run_Single_Operation(session, parsed.action, parsed.port, parsed.index, parsed.file, watch);
+  Catch_Interrupts(false);
+  running_session = nullptr;
+  console.Erase_Bar();
+  if (result.identity) {
+    std::cout << (parsed.json ? busflash::Identity_Json(*result.identity) + "\n"
+                              : busflash::Identity_Text(*result.identity));
+    std::cout.flush();
+  }
+  return Report(result.outcome, result.message, parsed.index);
 }
 
 }  // namespace
@@ -194,40 +285,21 @@ int main(int argc, char** argv) {
     return exit_code::kUsage;
   }
   switch (parsed->action) {
-    case busflash::Cli_Arguments::Action::kHelp:
-      std::cout << kUsage << kHelpIntro << busflash::kArgumentsHelp << kHelpRest;
+    case busflash::Cli_Action::kHelp:
+      std::cout << Help_Text();
       return exit_code::kOk;
-    case busflash::Cli_Arguments::Action::kListPorts:
+    case busflash::Cli_Action::kListPorts:
       return List_Ports();
-    case busflash::Cli_Arguments::Action::kRun:
+    case busflash::Cli_Action::kRun:
+      busflash::Tighten_Timer_Slack();
+      return Run_Update(*parsed);
+    case busflash::Cli_Action::kIdentify:
+    case busflash::Cli_Action::kReadProject:
+    case busflash::Cli_Action::kReadFirmware:
+    case busflash::Cli_Action::kGoToApplication:
+    case busflash::Cli_Action::kBoot:
       break;
   }
-
-  const busflash::Command_Line line = busflash::Read_Command_Line(parsed->updater_arguments);
-  if (!line.Anything_Requested()) {
-    Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
-    std::cerr << kUsage;
-    return exit_code::kUsage;
-  }
-
   busflash::Tighten_Timer_Slack();
-  busflash::Auto_Setup setup;
-  setup.timing = busflash::Auto_Timing{}.Scaled(parsed->time_scale);
-  setup.max_tries = parsed->max_tries;
-  setup.factories.warn = [](const std::string& text) { Error_Line("warning: " + text); };
-  busflash::Auto_Sequence sequence(line, std::move(setup));
-  Console console;
-  sequence.On_Status([&console](const busflash::Status_Rows& rows) { console.Show_Rows(rows); });
-  sequence.On_Progress([&console](int position) { console.Show_Progress(position); });
-  sequence.On_Search([&console](const busflash::Search_Event& event) { console.Show_Search(event); });
-
-  running_sequence = &sequence;
-  std::signal(SIGINT, On_Interrupt);
-  std::signal(SIGTERM, On_Interrupt);
-  const busflash::Auto_Result result = sequence.Run_Auto_Sequence();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  running_sequence = nullptr;
-  console.Erase_Bar();
-  return Report(result, line);
+  return Run_Single(*parsed);
 }

@@ -49,7 +49,31 @@ std::string_view Request_Kind_Name(Request_Kind kind) {
 }
 
 Boot_Converter::Boot_Converter(Converter_Settings settings, Sim_Log& log)
-    : settings_(std::move(settings)), log_(log), memory_(settings_.protection_word) {}
+    : settings_(std::move(settings)), log_(log), memory_(settings_.protection_word) {
+  auto bytes = [](const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  std::optional<std::array<std::uint32_t, 3>> information = settings_.firmware_info;
+  if (!settings_.firmware.empty()) {
+    memory_.Preset(kFirmwareArea.first, bytes(settings_.firmware));
+    std::uint32_t sum = 0;
+    for (const unsigned char byte : settings_.firmware) sum += byte;
+    if (!information) {
+      information = std::array<std::uint32_t, 3>{
+          kFirmwareArea.first, kFirmwareArea.first + static_cast<std::uint32_t>(settings_.firmware.size()), sum};
+    }
+  }
+  if (!settings_.project.empty()) memory_.Preset(kProjectArea.first, bytes(settings_.project));
+  if (information) {
+    std::array<std::uint8_t, 12> block{};
+    for (std::size_t value = 0; value < 3; ++value) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        block[4 * value + i] = static_cast<std::uint8_t>((*information)[value] >> (8 * i));
+      }
+    }
+    memory_.Preset(kFirmwareInfoArea.first, block);
+  }
+}
 
 std::vector<Can_Frame> Boot_Converter::Receive(const Can_Frame& frame) {
   if (!boot_loader_) {

@@ -3,7 +3,9 @@
 // BOOT frame, and its boot-loader, which assembles request messages from
 // numbered frames and answers identify, read, write and go-to-application.
 // Every frame that breaks the message form is reported and left unanswered.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,14 @@ struct Converter_Settings {
   // The block request (read or write) numbered so is left unanswered and the
   // line is cut; 0 never cuts it.
   std::uint32_t hangup_after = 0;
+  // What the converter holds from the start (none of it counts as written):
+  // a firmware at the firmware area's start, with the firmware information
+  // that describes it; a configuration image at the project area's start;
+  // and firmware information of its own (start, end, byte sum), which
+  // replaces the firmware's.
+  std::string firmware;
+  std::string project;
+  std::optional<std::array<std::uint32_t, 3>> firmware_info;
 };
 
 struct Converter_Counts {

@@ -19,10 +19,9 @@ const Memory_Area* Area_Named(std::string_view name) {
 
 Converter_Memory::Converter_Memory(std::uint32_t protection_word) : pages_(kMemoryEnd / kPageSize) {
   // The word the converter was made with; it counts as never written.
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    Page_At(kProtectionWordArea.first + i).bytes[(kProtectionWordArea.first + i) % kPageSize] =
-        static_cast<std::uint8_t>(protection_word >> (24 - 8 * i));
-  }
+  std::uint8_t word[4];
+  for (std::uint32_t i = 0; i < 4; ++i) word[i] = static_cast<std::uint8_t>(protection_word >> (24 - 8 * i));
+  Preset(kProtectionWordArea.first, word);
 }
 
 Converter_Memory::Page& Converter_Memory::Page_At(std::uint32_t address) {
@@ -43,6 +42,13 @@ std::uint8_t Converter_Memory::At(std::uint32_t address) const {
 bool Converter_Memory::Written(std::uint32_t address) const {
   const std::unique_ptr<Page>& page = pages_[address / kPageSize];
   return page && page->written[address % kPageSize];
+}
+
+void Converter_Memory::Preset(std::uint32_t address, std::span<const std::uint8_t> data) {
+  for (std::size_t i = 0; i < data.size() && address + i < kMemoryEnd; ++i) {
+    const auto at = static_cast<std::uint32_t>(address + i);
+    Page_At(at).bytes[at % kPageSize] = data[i];
+  }
 }
 
 void Converter_Memory::Write(std::uint32_t address, std::span<const std::uint8_t> data) {

@@ -44,6 +44,9 @@ class Converter_Memory {
 
   std::uint8_t At(std::uint32_t address) const;
   void Write(std::uint32_t address, std::span<const std::uint8_t> data);
+  // What the converter held before the updater came: stored, but counted as
+  // never written.
+  void Preset(std::uint32_t address, std::span<const std::uint8_t> data);
 
   // Most significant byte first, as the boot-loader keeps it.
   std::uint32_t Protection_Word() const;

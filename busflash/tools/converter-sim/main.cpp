@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     std::fputs(Usage_Text().c_str(), stdout);
     return kExitOk;
   }
+  if (common::Status loaded = Load_Presets(*options); !loaded) {
+    std::fprintf(stderr, "converter-sim: %s\n", loaded.error().message.c_str());
+    return kExitUsage;
+  }
 
   const int stop_fd = Stop_Pipe();
   if (stop_fd < 0) {

@@ -1,6 +1,9 @@
 #include "sim_options.h"
 
+#include <array>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -38,7 +41,50 @@ std::optional<Fault_Rule> Fault(const std::string& text) {
   return rule;
 }
 
+// "START:END:SUM", three 32-bit numbers.
+std::optional<std::array<std::uint32_t, 3>> Figures(const std::string& text) {
+  std::array<std::uint32_t, 3> figures{};
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const std::size_t colon = i + 1 < figures.size() ? text.find(':', from) : text.size();
+    if (colon == std::string::npos) return std::nullopt;
+    const auto value = Number(text.substr(from, colon - from), 0, UINT32_MAX);
+    if (!value) return std::nullopt;
+    figures[i] = static_cast<std::uint32_t>(*value);
+    from = colon + 1;
+  }
+  return figures;
+}
+
+common::Result<std::string> Whole_File(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) return common::Error{file.string() + ": cannot be opened"};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return common::Error{file.string() + ": cannot be read"};
+  return bytes.str();
+}
+
 }  // namespace
+
+common::Status Load_Presets(Sim_Options& options) {
+  const struct {
+    const std::optional<std::filesystem::path>& file;
+    std::string& bytes;
+    const Memory_Area& area;
+  } presets[] = {{options.preset_firmware, options.settings.converter.firmware, kFirmwareArea},
+                 {options.preset_project, options.settings.converter.project, kProjectArea}};
+  for (const auto& preset : presets) {
+    if (!preset.file) continue;
+    common::Result<std::string> bytes = Whole_File(*preset.file);
+    if (!bytes) return bytes.error();
+    if (bytes->size() > preset.area.end - preset.area.first) {
+      return common::Error{preset.file->string() + ": larger than the " + std::string(preset.area.name) + " area"};
+    }
+    preset.bytes = std::move(*bytes);
+  }
+  return common::Status::Ok();
+}
 
 common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& arguments) {
   Sim_Options options;
@@ -139,6 +185,15 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
       const auto count = text ? Number(*text, 1, UINT32_MAX) : std::nullopt;
       if (!count) return Usage_Error("--hangup-after needs a block request number from 1");
       converter.hangup_after = static_cast<std::uint32_t>(*count);
+    } else if (name == "--preset-firmware" || name == "--preset-project") {
+      const auto text = value();
+      if (!text || text->empty()) return Usage_Error(name + " needs a file");
+      (name == "--preset-firmware" ? options.preset_firmware : options.preset_project) = *text;
+    } else if (name == "--preset-firmware-info") {
+      const auto text = value();
+      const auto figures = text ? Figures(*text) : std::nullopt;
+      if (!figures) return Usage_Error("--preset-firmware-info needs START:END:SUM, e.g. 0x8000:0x83E8:0x1E240");
+      converter.firmware_info = *figures;
     } else if (name == "--memory-out") {
       const auto text = value();
       if (!text || text->empty()) return Usage_Error("--memory-out needs a file");
@@ -206,6 +261,13 @@ Converter:
                          boot-loader always runs at 1000000
   --protection WORD      protection word at 0x78000 (default 0x48)
   --absent               no converter on the bus: no frame is ever answered
+  --preset-firmware FILE the converter holds FILE at 0x8000, and the firmware
+                         information that describes it
+  --preset-project FILE  the converter holds FILE at 0x67800
+  --preset-firmware-info START:END:SUM
+                         the firmware information at 0x78100 holds these
+                         figures instead
+                         (what is preset counts as never written)
 
 Faults (N counts well-formed requests of one KIND from 1; KIND is read, write
 (commands 02 and 0B) or identify):

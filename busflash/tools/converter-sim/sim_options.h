@@ -20,6 +20,10 @@ struct Sim_Options {
   // The converter on this SocketCAN interface instead of behind an adapter
   // on a pseudo-terminal.
   std::optional<std::string> can_interface;
+  // Files whose bytes the converter holds from the start (Load_Presets
+  // reads them into settings).
+  std::optional<std::filesystem::path> preset_firmware;
+  std::optional<std::filesystem::path> preset_project;
   std::optional<std::filesystem::path> memory_out;
   std::vector<Area_Dump> dumps;
   int reply_delay_ms = 2;
@@ -35,6 +39,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitViolations = 3;
 
 common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& arguments);
+
+// Reads the preset files into the converter's settings; the error names the
+// file.
+common::Status Load_Presets(Sim_Options& options);
 
 std::string Usage_Text();
 

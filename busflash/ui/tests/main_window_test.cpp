@@ -80,7 +80,7 @@ void Click(const TFMain& window, const char* button) { QTest::mouseClick(Child<Q
 void Connect_And_Find(const TFMain& window) {
   Click(window, "Btn_Connect");
   QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-  QVERIFY(window.Port_Connected);
+  QVERIFY(window.Port_Connected());
   Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
   Click(window, "BtnSearchDevice");
   QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
@@ -108,7 +108,7 @@ class Main_Window_Test : public QObject {
       return std::vector<common::serial::Port_Choice>{{terminal_, "pts  (converter-sim)"}, {"ttyS0", "ttyS0"}};
     };
     services.master_folder = master_;
-    services.timing = busflash::Auto_Timing{}.Scaled(kTimeScale);
+    services.timing = busflash::Session_Timing{}.Scaled(kTimeScale);
     return services;
   }
 
@@ -264,29 +264,34 @@ class Main_Window_Test : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<bool>("go_to_application");
     QTest::addColumn<bool>("project_written");
+    QTest::addColumn<int>("exit_code");
 
-    QTest::newRow("firmware and project") << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"} << false
-                                          << QStringList{"OK", "OK", "OK"} << true << true;
-    QTest::newRow("firmware and project over slcan") << QStringList{"--protocol", "slcan"} << true << "8"
-                                                     << QStringList{"FW", "FR", "PW", "PR"} << false
-                                                     << QStringList{"OK", "OK", "OK"} << true << true;
+    QTest::newRow("firmware and project") << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"}
+                                          << false << QStringList{"OK", "OK", "OK"} << true << true << 0;
+    QTest::newRow("firmware and project over slcan")
+        << QStringList{"--protocol", "slcan"} << true << "8" << QStringList{"FW", "FR", "PW", "PR"} << false
+        << QStringList{"OK", "OK", "OK"} << true << true << 0;
     QTest::newRow("project only") << QStringList{} << false << "8" << QStringList{"NO", "NO", "PW", "PR"} << false
-                                  << QStringList{"OK", "Not Used", "OK"} << true << true;
-    QTest::newRow("firmware file missing") << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"} << true
-                                           << QStringList{"OK", "File Firmware not found", "Waiting..."} << true
-                                           << false;
+                                  << QStringList{"OK", "Not Used", "OK"} << true << true << 0;
+    QTest::newRow("firmware file missing")
+        << QStringList{} << false << "8" << QStringList{"FW", "FR", "PW", "PR"} << true
+        << QStringList{"OK", "File Firmware not found", "Waiting..."} << true << false << 6;
     QTest::newRow("firmware read back different")
         << QStringList{"--readback-flip", "0x8010"} << false << "8" << QStringList{"FW", "FR", "NO", "NO"} << false
-        << QStringList{"OK", "Error After Read", "Not Used"} << true << false;
+        << QStringList{"OK", "Error After Read", "Not Used"} << true << false << 8;
     QTest::newRow("protection rejected") << QStringList{"--protection", "0x1234"} << false << "8"
                                          << QStringList{"FW", "FR", "PW", "PR"} << false
-                                         << QStringList{"PROTECTION", "PROTECTION", "PROTECTION"} << false << false;
+                                         << QStringList{"PROTECTION", "PROTECTION", "PROTECTION"} << false << false
+                                         << 5;
     // One try at 250000 bit/s that never counts as found, even though the
     // converter runs at that rate.
-    QTest::newRow("bit rate index no integer") << QStringList{} << false << "abc" << QStringList{"FW", "FR", "PW", "PR"}
-                                               << false
-                                               << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"}
-                                               << false << false;
+    QTest::newRow("bit rate index no integer")
+        << QStringList{} << false << "abc" << QStringList{"FW", "FR", "PW", "PR"} << false
+        << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"} << false << false << 4;
+    // The search's label on the bar ends with the search.
+    QTest::newRow("search without a converter")
+        << QStringList{"--absent"} << false << "0" << QStringList{"NO", "NO", "PW", "NO"} << false
+        << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"} << false << false << 4;
   }
 
   void automatic_rows() {
@@ -298,6 +303,7 @@ class Main_Window_Test : public QObject {
     QFETCH(QStringList, rows);
     QFETCH(bool, go_to_application);
     QFETCH(bool, project_written);
+    QFETCH(int, exit_code);
     if (firmware_missing) fs::remove(firmware_);
 
     std::vector<std::string> options;
@@ -321,8 +327,19 @@ class Main_Window_Test : public QObject {
       if (rows[1] == "Error After Read") {
         QCOMPARE(Child<QLabel>(window, "LFirm")->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
       }
-      QVERIFY2(messages_.errors.isEmpty(), qPrintable(messages_.errors.join('\n')));
-      // The window stays open with its rows.
+      if (rows[0] == "Device Not Found") {
+        // Why a converter may not answer, both causes named.
+        QCOMPARE(messages_.errors.size(), 1);
+        QVERIFY2(messages_.errors[0].contains("nothing answers on") && messages_.errors[0].contains("converter is off"),
+                 qPrintable(messages_.errors[0]));
+      } else {
+        QVERIFY2(messages_.errors.isEmpty(), qPrintable(messages_.errors.join('\n')));
+      }
+      // The window stays open with its rows, and ends the program as
+      // busflash-cli would.
+      QCOMPARE(window.Exit_Code(), exit_code);
+      QVERIFY2(!Child<QProgressBar>(window, "ProgressBar1")->text().startsWith("Searching"),
+               qPrintable(Child<QProgressBar>(window, "ProgressBar1")->text()));
       QTest::qWait(100);
       QVERIFY(window.isVisible());
     }
@@ -353,6 +370,7 @@ class Main_Window_Test : public QObject {
     ports->setEditText(QString::fromStdString((slcan ? "slcan:" : "") + sim.Port()));
     Connect_And_Find(window);
     if (QTest::currentTestFailed()) return;
+    messages_.choices = {common::ui::Answer::kNo};
     window.close();
     sim.Stop();
     QCOMPARE(sim.Report()["boot_entries"], std::string("1"));
@@ -376,7 +394,7 @@ class Main_Window_Test : public QObject {
     QCOMPARE(messages_.errors, QStringList{busflash::ui::kNotConnectedText});
     QVERIFY(messages_.questions.isEmpty());
     QVERIFY(!window.Busy());
-    QVERIFY(window.Worker() == nullptr);
+    QVERIFY(!window.Port_Connected());
     if (button == "LbButton2") QCOMPARE(Text(window, "Label9"), QString());
   }
 
@@ -390,7 +408,7 @@ class Main_Window_Test : public QObject {
     Connect_And_Find(window);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
-    QVERIFY(!window.Protection_Ok);
+    QVERIFY(!window.Protection_Ok());
 
     messages_.answers = {true, true, true, true};
     for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
@@ -405,6 +423,8 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QVERIFY(messages_.errors.isEmpty());
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
+    QCOMPARE(Text(window, "LProtectionWord"), QStringLiteral("0x00001234 (not accepted)"));
+    messages_.choices = {common::ui::Answer::kNo};
     window.close();
     sim.Stop();
     QCOMPARE(sim.Report()["write_requests"], std::string("0"));
@@ -423,7 +443,7 @@ class Main_Window_Test : public QObject {
       Click(window, "Btn_Connect");
       QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
       QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("COM Port Connected"));
-      QVERIFY(window.Port_Connected);
+      QVERIFY(window.Port_Connected());
     }
 
     Child<QComboBox>(window, "CB_CAN_Search")->setCurrentIndex(8);
@@ -441,15 +461,24 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 250 Kbit/s)"));
     QCOMPARE(Text(window, "Label8"), QStringLiteral("OK 00000048"));
-    QVERIFY(window.Protection_Ok);
+    // The word and its verdict at once, outside the hidden PROTECTION group.
+    QCOMPARE(Text(window, "LProtectionWord"), QStringLiteral("0x00000048 (accepted)"));
+    QVERIFY(window.Protection_Ok());
     QVERIFY(Child<QPushButton>(window, "BtnSearchDevice")->isEnabled());
 
-    // Project header: 250000, 33333 (not in the list), 85.
+    // Project header: 250000, 33333 (not in the list), 85. It overwrites the
+    // start of the configuration: asked first, No sends nothing.
     Child<QComboBox>(window, "CB_BR_C1")->setEditText(QStringLiteral("33333"));
     Child<QLineEdit>(window, "E_ID_Board")->setText(QStringLiteral("85"));
+    messages_.answers = {false};
+    Click(window, "LbButton1");
+    QCOMPARE(messages_.questions, QStringList{busflash::ui::kProjectHeaderQuestion});
+    QVERIFY(!window.Busy());
+    messages_.answers = {true};
     Click(window, "LbButton1");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QCOMPARE(Text(window, "Label9"), QString());
+    QCOMPARE(Text(window, "Label9"), QStringLiteral("Project header written"));
+    messages_.questions.clear();
     Child<QComboBox>(window, "CB_BR_C0")->setCurrentIndex(0);
     Child<QComboBox>(window, "CB_BR_C1")->setCurrentIndex(8);
     Click(window, "LbButton2");
@@ -476,17 +505,21 @@ class Main_Window_Test : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "Label11"), QStringLiteral("Update Done"));
-    QTRY_VERIFY(!window.T_Auto.isActive());
     QCOMPARE(Child<QProgressBar>(window, "GPB")->value(), 100);
     QCOMPARE(Count_Read_Back_Files(root_), 0);
 
     Click(window, "CreateBin");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label7"), QString::fromLatin1(busflash::ui::kSentToApplicationText));
+    QCOMPARE(Text(window, "LProtectionWord"), QString());
+    // Disconnect leaves nothing of the converter it left behind.
     Click(window, "Btn_Disconnect");
     QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Disconnect"));
-    QVERIFY(!window.Port_Connected);
-    QVERIFY(!window.Protection_Ok);
-    QVERIFY(window.Worker() == nullptr);
+    QVERIFY(!window.Port_Connected());
+    QVERIFY(!window.Protection_Ok());
+    for (const char* label : {"Label7", "LProtectionWord", "Label11"}) QCOMPARE(Text(window, label), QString());
+    QCOMPARE(Text(window, "Label9"), QStringLiteral("---"));
+    QCOMPARE(Child<QProgressBar>(window, "GPB")->value(), 0);
     QVERIFY(messages_.errors.isEmpty());
 
     sim.Stop();
@@ -501,23 +534,118 @@ class Main_Window_Test : public QObject {
     QCOMPARE(header.substr(0, 16), expected);
   }
 
-  void manual_firmware_file_missing_sends_nothing() {
+  // The firmware the window expects is missing: the user is asked for a
+  // file, starting in MASTER; Cancel sends nothing, a chosen file is
+  // written.
+  void manual_missing_firmware_is_asked_for() {
     Simulator sim(root_, {});
     terminal_ = sim.Port();
+    const fs::path chosen = root_ / "elsewhere.sim";
+    Write_File(chosen, Pattern(700, 0x44));
+    std::vector<fs::path> asked_in;
+    std::optional<fs::path> answer;
+    busflash::ui::Window_Services services = Services();
+    services.choose_firmware = [&](const fs::path& folder) {
+      asked_in.push_back(folder);
+      return answer;
+    };
+    TFMain window({}, services);
+    window.show();
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
+    Click(window, "LbButton5");
+    QVERIFY(!window.Busy());
+    QVERIFY(messages_.questions.isEmpty());
+    answer = chosen;
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QCOMPARE(Text(window, "Label11"), QStringLiteral("Update Done"));
+    QCOMPARE(asked_in, (std::vector<fs::path>{master_, master_}));
+    messages_.choices = {common::ui::Answer::kNo};
+    window.close();
+    sim.Stop();
+    const busflash::testing::Converter_Report report = sim.Report();
+    QCOMPARE(report["firmware_end"], std::string("0x000082BC"));
+    QCOMPARE(report["firmware_info_written"], std::string("1"));
+  }
+
+  // A failed operation says why: the firmware write that the converter
+  // stopped acknowledging names the block and the tries.
+  void manual_failure_names_its_cause() {
+    Simulator sim(root_, {"--hangup-after", "3"});
+    terminal_ = sim.Port();
+    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(1000, 0x33));
     TFMain window({}, Services());
     window.show();
     Connect_And_Find(window);
     if (QTest::currentTestFailed()) return;
-    QVERIFY(window.Protection_Ok);
     messages_.answers = {true};
     Click(window, "LbButton5");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
-    QCOMPARE(Text(window, "Label11"), QStringLiteral("Error in Write Firmware"));
-    window.close();
+    QVERIFY2(
+        Text(window, "Label11").startsWith("Error in Write Firmware: the firmware write stopped, the port failed: "),
+        qPrintable(Text(window, "Label11")));
+  }
+
+  // Closing the manual tool while the converter is in its boot-loader asks
+  // whether to send it back first.
+  void closing_with_the_converter_in_its_boot_loader_asks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("sent_back");
+    QTest::newRow("Yes") << int(common::ui::Answer::kYes) << true << true;
+    QTest::newRow("No") << int(common::ui::Answer::kNo) << true << false;
+    QTest::newRow("Cancel") << int(common::ui::Answer::kCancel) << false << false;
+  }
+
+  void closing_with_the_converter_in_its_boot_loader_asks() {
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, sent_back);
+    Simulator sim(root_, {});
+    terminal_ = sim.Port();
+    {
+      TFMain window({}, Services());
+      window.show();
+      Connect_And_Find(window);
+      if (QTest::currentTestFailed()) return;
+      messages_.choices = {static_cast<common::ui::Answer>(answer)};
+      window.close();
+      QCOMPARE(messages_.questions, QStringList{busflash::ui::kBootLoaderQuestion});
+      QTRY_COMPARE_WITH_TIMEOUT(window.isVisible(), !closes, 5000);
+      QTest::qWait(50);
+      QCOMPARE(window.isVisible(), !closes);
+      QVERIFY(!window.Busy());
+    }
     sim.Stop();
     const busflash::testing::Converter_Report report = sim.Report();
-    QCOMPARE(report["write_requests"], std::string("0"));
-    QCOMPARE(report["firmware_info_written"], std::string("0"));
+    QCOMPARE(report["go_to_application"], std::string(sent_back ? "1" : "0"));
+    QCOMPARE(report["state"], std::string(sent_back ? "application" : "boot-loader"));
+  }
+
+  // A search starts at the rate last found on the port: the second search
+  // tries no other rate.
+  void a_search_starts_where_the_converter_was_found() {
+    Simulator sim(root_, {"--can-rate", "125000"});
+    terminal_ = sim.Port();
+    busflash::ui::Window_Services services = Services();
+    services.memory = std::make_shared<const busflash::Bit_Rate_Memory>(root_ / "state" / "bit-rates");
+    TFMain window({}, services);
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    std::size_t searched_from = sim.Log().size();
+    for (const bool remembered : {false, true}) {
+      Click(window, "BtnSearchDevice");
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+      QCOMPARE(Text(window, "Label7"), QStringLiteral("Device Found (@ 125 Kbit/s)"));
+      const std::string log = sim.Log().substr(searched_from);
+      QCOMPARE(log.find("(20000 bit/s)") == std::string::npos, remembered);
+      searched_from = sim.Log().size();
+    }
+    QCOMPARE(services.memory->Recall(terminal_), std::optional<std::uint32_t>(125000));
+    messages_.choices = {common::ui::Answer::kNo};
   }
 
   void connect_reports_a_port_that_does_not_open() {
@@ -527,7 +655,7 @@ class Main_Window_Test : public QObject {
     Click(window, "Btn_Connect");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Error!!"));
-    QVERIFY(!window.Port_Connected);
+    QVERIFY(!window.Port_Connected());
     // The search on a port that did not open shows the port's error.
     Click(window, "BtnSearchDevice");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
@@ -586,7 +714,7 @@ class Main_Window_Test : public QObject {
     terminal_ = sim.Port();
     // Real pauses: a search attempt sleeps for seconds.
     busflash::ui::Window_Services services = Services();
-    services.timing = busflash::Auto_Timing{};
+    services.timing = busflash::Session_Timing{};
     const std::string baud_text = baud.toStdString();
     TFMain window(Arguments(baud_text.c_str(), "FW", "FR", "PW", "PR"), services);
     window.show();
@@ -601,6 +729,8 @@ class Main_Window_Test : public QObject {
     QVERIFY(messages_.questions.isEmpty());
     QVERIFY(messages_.errors.isEmpty());
     QVERIFY(!window.Busy());
+    // The configurator hears that the update was cut short.
+    QCOMPARE(window.Exit_Code(), 130);
     QTRY_VERIFY_WITH_TIMEOUT(sim.Log().find("LINK: port closed") != std::string::npos, 5000);
     sim.Stop();
     QCOMPARE(sim.Report().Wrote("project"), false);

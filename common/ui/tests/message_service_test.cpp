@@ -1,5 +1,5 @@
 // The real message boxes: only Yes accepts a question; Escape and No refuse
-// it, and texts are shown as they stand.
+// it; Escape cancels a three-way question; texts are shown as they stand.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,6 +95,29 @@ class Message_Service_Test : public QObject {
     QCOMPARE(shown_icon, icon);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttons, 1);
+  }
+
+  void Three_Way_Question_Answers_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(common::ui::Answer::kYes);
+    QTest::newRow("No") << int(QMessageBox::No) << int(common::ui::Answer::kNo);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << int(common::ui::Answer::kCancel);
+    QTest::newRow("Escape") << -1 << int(common::ui::Answer::kCancel);
+  }
+
+  void Three_Way_Question_Answers() {
+    QFETCH(int, answer);
+    QFETCH(int, expected);
+    When_Box_Opens([&](QMessageBox& box) {
+      if (answer < 0) {
+        QTest::keyClick(&box, Qt::Key_Escape);
+      } else {
+        box.button(static_cast<QMessageBox::StandardButton>(answer))->click();
+      }
+    });
+    common::ui::Dialog_Message_Service messages;
+    QCOMPARE(int(messages.Ask_Or_Cancel(nullptr, QStringLiteral("Send it back?"))), expected);
   }
 };
 

@@ -21,9 +21,27 @@
 
 #include "busflash/testing/child_process.h"
 #include "busflash/testing/simulator_process.h"
+#include "common/updater_contract.h"
 
 namespace busflash::end_to_end {
 namespace {
+
+// A pseudo-terminal whose other end nobody serves; its master end, closed
+// with the object.
+struct Unserved_Terminal {
+  Unserved_Terminal() : master(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) path = ::ptsname(master);
+  }
+  ~Unserved_Terminal() {
+    if (master >= 0) ::close(master);
+  }
+  Unserved_Terminal(const Unserved_Terminal&) = delete;
+  Unserved_Terminal& operator=(const Unserved_Terminal&) = delete;
+
+  int master;
+  // Empty when none could be made.
+  std::string path;
+};
 
 using testing::Child_Process;
 using testing::Converter_Report;
@@ -64,6 +82,11 @@ class End_To_End_Test : public ::testing::Test {
               ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
+    // Each test remembers bit rates in a folder of its own, and no
+    // configured bit rate reaches it from outside.
+    state_ = folder_ / "state";
+    ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    ::unsetenv(std::string(common::updater::kConfiguredBitRateVariable).c_str());
     firmware_file_ = Path("sim52830.sim");
     project_file_ = Path("bank1.bin");
     Write(firmware_file_, firmware_);
@@ -131,6 +154,37 @@ class End_To_End_Test : public ::testing::Test {
     return {exit_code, Read_Text_File(Path("cli.out")), Read_Text_File(Path("cli.err"))};
   }
 
+  // One simulator, several busflash-cli runs against it in turn (the port
+  // argument goes in where an argument is "PORT"); each run's exit status
+  // and output, then what the simulator left.
+  struct Call {
+    std::optional<int> exit_code;
+    std::string out;
+    std::string errors;
+  };
+  std::vector<Call> Calls(const std::vector<std::string>& sim_options,
+                          const std::vector<std::vector<std::string>>& calls, Cli_Run& after) {
+    std::vector<std::string> options = {"--quiet", "--reply-delay", "1"};
+    options.insert(options.end(), sim_options.begin(), sim_options.end());
+    if (slcan_) options.insert(options.end(), {"--protocol", "slcan"});
+    testing::Simulator_Process sim(CONVERTER_SIM_PATH, folder_, options);
+    EXPECT_FALSE(sim.Port().empty()) << "the simulator printed no terminal";
+    std::vector<Call> results;
+    for (std::vector<std::string> arguments : calls) {
+      for (std::string& argument : arguments) {
+        if (argument == "PORT") argument = (slcan_ ? "slcan:" : "") + sim.Port();
+      }
+      arguments.insert(arguments.begin(), {"--time-scale", kTimeScale});
+      Child_Process cli(BUSFLASH_CLI_PATH, arguments, Path("cli.out"), Path("cli.err"));
+      const std::optional<int> exit_code = cli.Wait(60s);
+      results.push_back({exit_code, Read_Text_File(Path("cli.out")), Read_Text_File(Path("cli.err"))});
+    }
+    after.sim_exit_code = sim.Stop();
+    after.converter = sim.Report();
+    after.sim_log = sim.Log();
+    return results;
+  }
+
   std::vector<fs::path> Read_Back_Files() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
@@ -146,6 +200,8 @@ class End_To_End_Test : public ::testing::Test {
   }
 
   fs::path folder_;
+  // The test's $XDG_STATE_HOME.
+  fs::path state_;
   std::string firmware_file_;
   std::string project_file_;
   std::vector<std::uint8_t> firmware_ = Pattern(1000, 0x21);
@@ -290,11 +346,9 @@ TEST_F(End_To_End_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
 
 TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
   // A pseudo-terminal that another program holds locked.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string held_port = ::ptsname(master);
+  const Unserved_Terminal terminal;
+  ASSERT_FALSE(terminal.path.empty());
+  const std::string& held_port = terminal.path;
   const int held = ::open(held_port.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -314,7 +368,6 @@ TEST_F(End_To_End_Test, Says_Why_The_Port_Does_Not_Open) {
     EXPECT_NE(Read_Text_File(Path("cli.err")).find(says), std::string::npos) << Read_Text_File(Path("cli.err"));
   }
   ::close(held);
-  ::close(master);
 }
 
 // An slcan adapter with the converter behind it, in the answer styles slcan
@@ -418,6 +471,237 @@ TEST_F(End_To_End_Test, Usage_Errors_And_Help) {
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
 }
+
+// --- Where a search starts ---------------------------------------------
+
+TEST_F(End_To_End_Test, A_Second_Search_Starts_At_The_Rate_Found_Before_And_No_Memory_Keeps_The_Plain_Order) {
+  auto first_try = [](const std::string& errors) {
+    const std::size_t at = errors.find("search: trying ");
+    return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
+  };
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls({"--can-rate", "125000"},
+            {{"PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_},
+             {"PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_},
+             {"--no-memory", "PORT", "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_}},
+            after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  EXPECT_EQ(first_try(calls[0].errors), "search: trying 20000 bit/s (8 more bit rates after this one)");
+  EXPECT_EQ(first_try(calls[1].errors),
+            "search: trying 125000 bit/s, the last rate found on this port (8 more bit rates after this one)");
+  EXPECT_EQ(calls[1].errors.find("trying 20000"), std::string::npos) << calls[1].errors;
+  EXPECT_EQ(first_try(calls[2].errors), "search: trying 20000 bit/s (8 more bit rates after this one)");
+  // One boot entry each: a search enters the boot-loader only where the
+  // converter answers.
+  EXPECT_EQ(after.converter["boot_entries"], "3");
+  const std::string kept = Read_Text_File((state_ / "busflash" / "bit-rates").string());
+  EXPECT_EQ(kept.substr(0, kept.find('\n')), "busflash bit rates 1");
+  EXPECT_NE(kept.find("125000 "), std::string::npos) << kept;
+}
+
+TEST_F(End_To_End_Test, The_Configured_Rate_Comes_Next_And_A_Damaged_Memory_Is_Ignored) {
+  fs::create_directories(state_ / "busflash");
+  Write((state_ / "busflash" / "bit-rates").string(), {0x01, 0xFF, 'P', 'K', '\n', '9'});
+  ::setenv(std::string(common::updater::kConfiguredBitRateVariable).c_str(), "100000", 1);
+  const Cli_Run run = Run({"--can-rate", "100000"}, "0", Codes("NO", "NO", "PW", "NO"));
+  ::unsetenv(std::string(common::updater::kConfiguredBitRateVariable).c_str());
+  EXPECT_EQ(run.exit_code, 0) << run.errors;
+  EXPECT_NE(run.errors.find("busflash-cli: search: trying 100000 bit/s, the configuration's bit rate (8 more"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("trying 20000"), std::string::npos) << run.errors;
+  // Replaced by what this search found.
+  const std::string kept = Read_Text_File((state_ / "busflash" / "bit-rates").string());
+  EXPECT_EQ(kept.substr(0, kept.find('\n')), "busflash bit rates 1");
+  Expect_Clean_Run(run);
+}
+
+// An slcan adapter answers each command; a port where nothing answers is
+// reported at once, before any search.
+TEST_F(End_To_End_Test, A_Port_Where_No_Slcan_Adapter_Answers_Is_A_Port_Error_At_Once) {
+  const Unserved_Terminal terminal;
+  ASSERT_FALSE(terminal.path.empty());
+  const std::string& silent = terminal.path;
+  const auto [exit_code, out, errors] = Run_Alone(
+      {"--time-scale", kTimeScale, "slcan:" + silent, "0", "NO", "NO", "PW", "NO", firmware_file_, project_file_});
+  EXPECT_EQ(exit_code, 3) << errors;
+  EXPECT_NE(errors.find("no slcan adapter answers on " + silent), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("search: trying"), std::string::npos) << errors;
+  // The rows stay as for a port that cannot be used.
+  EXPECT_EQ(out, "INIT: Waiting... | FIRMWARE: Not Used | PROJECT: Waiting...\n");
+}
+
+// --- Single operations ------------------------------------------------
+
+// What the simulated converter holds before the single operations look.
+class Single_Operation_Test : public End_To_End_Test, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    End_To_End_Test::SetUp();
+    slcan_ = GetParam();
+    held_firmware_ = Pattern(1000, 0x31);
+    held_project_ = Pattern(4096, 0x42);
+    Write(Path("held_firmware.bin"), held_firmware_);
+    Write(Path("held_project.bin"), held_project_);
+  }
+
+  std::vector<std::string> Held(std::vector<std::string> more = {}) const {
+    std::vector<std::string> options = {"--preset-firmware", Path("held_firmware.bin"), "--preset-project",
+                                        Path("held_project.bin")};
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  }
+
+  std::uint32_t Sum(const std::vector<std::uint8_t>& bytes) const {
+    std::uint32_t sum = 0;
+    for (const std::uint8_t b : bytes) sum += b;
+    return sum;
+  }
+
+  std::vector<std::uint8_t> File_Bytes(const std::string& file) const {
+    const std::string text = Read_Text_File(file);
+    return {text.begin(), text.end()};
+  }
+
+  std::vector<std::uint8_t> held_firmware_;
+  std::vector<std::uint8_t> held_project_;
+};
+
+TEST_P(Single_Operation_Test, Identify_Tells_What_The_Converter_Holds_And_Sends_It_Back) {
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls(Held(), {{"identify", "PORT", "8", "--json"}, {"identify", "PORT", "0"}}, after);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].exit_code, 0) << calls[0].errors;
+  // The header is the held image's first 16 bytes, least significant first.
+  auto le = [this](std::size_t at) {
+    return std::to_string(held_project_[at] | held_project_[at + 1] << 8 | held_project_[at + 2] << 16 |
+                          static_cast<std::uint32_t>(held_project_[at + 3]) << 24);
+  };
+  EXPECT_EQ(calls[0].out,
+            "{\"bit_rate\":250000,\"protection_word\":72,\"protection_accepted\":true,"
+            "\"project_header\":{\"can0_bit_rate\":" +
+                le(0) + ",\"can1_bit_rate\":" + le(4) + ",\"board\":" + le(8) +
+                "},\"firmware\":{\"start\":32768,\"end\":33768,"
+                "\"checksum\":" +
+                std::to_string(Sum(held_firmware_)) + "}}\n");
+  EXPECT_EQ(calls[1].exit_code, 0) << calls[1].errors;
+  EXPECT_NE(calls[1].out.find("bit rate: 250000 bit/s\nprotection word: 0x00000048 (accepted)\n"), std::string::npos)
+      << calls[1].out;
+  EXPECT_NE(calls[1].out.find("firmware: start 0x00008000, end 0x000083E8, checksum " + Hex8(Sum(held_firmware_))),
+            std::string::npos)
+      << calls[1].out;
+  // The search said what it tried.
+  EXPECT_NE(calls[1].errors.find("trying 250000 bit/s"), std::string::npos) << calls[1].errors;
+  EXPECT_EQ(after.converter["boot_entries"], "2");
+  EXPECT_EQ(after.converter["go_to_application"], "2");
+  EXPECT_EQ(after.converter["state"], "application");
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+TEST_P(Single_Operation_Test, Reads_The_Project_And_The_Firmware_Into_Files) {
+  const std::string project = Path("backup.bin");
+  Write(project, {'o', 'l', 'd'});
+  Cli_Run after;
+  const std::vector<Call> calls = Calls(
+      Held(), {{"read-project", "PORT", "8", project}, {"read-firmware", "PORT", "8", Path("firmware.bin")}}, after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  EXPECT_EQ(File_Bytes(project), held_project_);
+  EXPECT_EQ(File_Bytes(Path("firmware.bin")), held_firmware_);
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.converter["state"], "application");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+TEST_P(Single_Operation_Test, Boot_Leaves_The_Converter_In_Its_Boot_Loader_And_Go_To_Application_Ends_That) {
+  Cli_Run after;
+  const std::vector<Call> calls =
+      Calls(Held(), {{"boot", "PORT", "8"}, {"go-to-application", "PORT", "0"}, {"boot", "PORT", "8"}}, after);
+  for (const Call& call : calls) EXPECT_EQ(call.exit_code, 0) << call.errors;
+  // Nothing but the boot entry, the identify, and the one go-to-application.
+  EXPECT_EQ(after.converter["read_requests"], "0");
+  EXPECT_EQ(after.converter["write_requests"], "0");
+  EXPECT_EQ(after.converter["go_to_application"], "1");
+  EXPECT_EQ(after.converter["state"], "boot-loader");
+  EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+}
+
+struct Refusal_Case {
+  const char* name;
+  std::vector<std::string> sim_options;
+  std::vector<std::string> call;
+  int exit_code;
+  const char* says;
+  // identify prints what it read of the converter.
+  const char* out;
+};
+
+TEST_P(Single_Operation_Test, Refusals_Give_Their_Exit_Class_And_Write_Nothing) {
+  const Refusal_Case cases[] = {
+      {"protected read-project",
+       {"--protection", "0x1234"},
+       {"read-project", "PORT", "8", "FILE"},
+       5,
+       "protection word was not accepted",
+       ""},
+      {"protected read-firmware",
+       {"--protection", "0x1234"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       5,
+       "protection word was not accepted",
+       ""},
+      {"protected identify",
+       {"--protection", "0x1234"},
+       {"identify", "PORT", "8", "--json"},
+       5,
+       "protection word was not accepted",
+       "{\"bit_rate\":250000,\"protection_word\":4660,\"protection_accepted\":false,\"project_header\":null,"
+       "\"firmware\":null}\n"},
+      {"absent", {"--absent"}, {"read-project", "PORT", "8", "FILE"}, 4, "no converter answered", ""},
+      {"information before the area",
+       {"--preset-firmware-info", "0x7000:0x8000:0"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       7,
+       "start 0x00007000, end 0x00008000",
+       ""},
+      {"information beyond the area",
+       {"--preset-firmware-info", "0x8000:0x70000:0"},
+       {"read-firmware", "PORT", "8", "FILE"},
+       7,
+       "end 0x00070000",
+       ""},
+      {"a folder that does not exist", {}, {"read-project", "PORT", "8", "NOFOLDER"}, 6, "does not exist", ""},
+      {"an index out of range", {}, {"identify", "PORT", "12"}, 2, "INDEX must be", ""},
+  };
+  for (const Refusal_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("target.bin");
+    Write(file, {'o', 'l', 'd'});
+    std::vector<std::string> call = c.call;
+    for (std::string& argument : call) {
+      if (argument == "FILE") argument = file;
+      if (argument == "NOFOLDER") argument = Path("no/such/folder.bin");
+    }
+    std::vector<std::string> options = Held(c.sim_options);
+    Cli_Run after;
+    const std::vector<Call> calls = Calls(options, {call}, after);
+    EXPECT_EQ(calls[0].exit_code, c.exit_code) << calls[0].errors;
+    EXPECT_NE(calls[0].errors.find(c.says), std::string::npos) << calls[0].errors;
+    EXPECT_EQ(calls[0].out, c.out);
+    EXPECT_EQ(Read_Text_File(file), "old");
+    EXPECT_FALSE(fs::exists(Path("no")));
+    EXPECT_EQ(after.converter["write_requests"], "0");
+    EXPECT_EQ(after.converter["state"], "application");
+    EXPECT_EQ(after.sim_exit_code, 0) << after.sim_log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, Single_Operation_Test, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "slcan" : "USB_CAN_adapter");
+                         });
 
 }  // namespace
 }  // namespace busflash::end_to_end

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using busflash::sim::Parse_Sim_Options;
@@ -70,6 +73,9 @@ TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
       {"--protocol", "slcan", "--can", "vcan0"},
       {"--hangup-after", "3", "--can", "vcan0"},
       {"--slcan-time-stamps", "--can", "vcan0"},
+      {"--preset-firmware"},
+      {"--preset-firmware-info", "1:2"},
+      {"--preset-firmware-info", "1:2:x"},
   };
   for (const auto& arguments : bad) {
     const auto options = Parse_Sim_Options(arguments);
@@ -77,6 +83,24 @@ TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
     EXPECT_NE(options.error().message.find(arguments[0].substr(0, arguments[0].find('='))), std::string::npos)
         << options.error().message;
   }
+}
+
+TEST(Sim_Options, PresetsAreReadFromTheirFilesWithTheInformationGiven) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "sim_presets";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "firmware.bin", std::ios::binary) << "ABC";
+  auto options = Parse_Sim_Options(
+      {"--preset-firmware", (folder / "firmware.bin").string(), "--preset-firmware-info", "0x8000:0x9000:$10"});
+  ASSERT_TRUE(options.ok()) << options.error().message;
+  ASSERT_TRUE(busflash::sim::Load_Presets(*options).ok());
+  EXPECT_EQ(options->settings.converter.firmware, "ABC");
+  EXPECT_EQ(options->settings.converter.firmware_info, (std::array<std::uint32_t, 3>{0x8000, 0x9000, 0x10}));
+  auto missing = Parse_Sim_Options({"--preset-project", (folder / "none.bin").string()});
+  ASSERT_TRUE(missing.ok());
+  const common::Status loaded = busflash::sim::Load_Presets(*missing);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().message.find("none.bin"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "busflash/auto/single_operations.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "busflash/auto/manual_operations.h"
+#include "busflash/channel/hex_text.h"
+
+namespace busflash {
+namespace {
+
+constexpr const char* kNotAccepted = "the converter's protection word was not accepted";
+
+// Why `file` cannot take what is read: a folder that does not exist, or a
+// folder in its place. Asked before the converter is touched.
+std::optional<std::string> Unwritable(const std::string& file) {
+  const std::filesystem::path path(file);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return file + ": is a folder";
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::is_directory(folder, ec)) return file + ": the folder " + folder.string() + " does not exist";
+  return std::nullopt;
+}
+
+bool Reads_Into_File(Cli_Action action) {
+  return action == Cli_Action::kReadProject || action == Cli_Action::kReadFirmware;
+}
+
+}  // namespace
+
+Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action, const std::string& port,
+                                   std::int32_t index, const std::string& file, const Single_Watch& watch) {
+  Single_Result result;
+  auto set = [&result](Auto_Outcome outcome, std::string message) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+  };
+  auto fail = [&result, &set](Auto_Outcome outcome, std::string message) {
+    set(outcome, std::move(message));
+    return result;
+  };
+  if (common::Status prepared = session.Prepare(port); !prepared) {
+    return fail(Auto_Outcome::kPortError, prepared.error().message);
+  }
+  // Refused before the port is opened: not even the adapter hears of it.
+  if (std::optional<std::string> refusal = session.Refusal(index)) return fail(Auto_Outcome::kBitRateRefused, *refusal);
+  if (Reads_Into_File(action)) {
+    if (std::optional<std::string> problem = Unwritable(file)) return fail(Auto_Outcome::kFileError, *problem);
+  }
+  if (common::Status opened = session.Open(); !opened) {
+    if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
+    return fail(Auto_Outcome::kPortError, opened.error().message);
+  }
+  const Find_Result found = session.Find(index, watch.search);
+  switch (found.outcome) {
+    case Find_Result::Outcome::kStopped:
+      return fail(Auto_Outcome::kStopped, "stopped");
+    case Find_Result::Outcome::kPortError:
+      return fail(Auto_Outcome::kPortError, found.message);
+    case Find_Result::Outcome::kNotFound:
+      return fail(Auto_Outcome::kNotFound, found.message);
+    case Find_Result::Outcome::kFound:
+      break;
+  }
+  if (action == Cli_Action::kBoot) return result;
+
+  if (action != Cli_Action::kGoToApplication) {
+    const Protection_Reading protection = session.Read_Protection();
+    if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
+    if (protection.verdict == Protection_Reading::Verdict::kNotRead) {
+      const std::string lost = session.Port_Error();
+      if (!lost.empty()) return fail(Auto_Outcome::kPortError, lost);
+      set(Auto_Outcome::kProtectionRejected, "the converter's protection word could not be read");
+    } else if (!session.Protection_Accepted()) {
+      set(Auto_Outcome::kProtectionRejected, kNotAccepted);
+    }
+    if (action == Cli_Action::kIdentify && protection.verdict != Protection_Reading::Verdict::kNotRead) {
+      result.identity = Identity{found.bit_rate, protection, {}, {}};
+    }
+    if (session.Protection_Accepted()) {
+      Memory_Result read;
+      if (action == Cli_Action::kIdentify) {
+        const Header_Result header = session.Read_Project_Header();
+        read = header.result;
+        if (read.Done()) {
+          result.identity->project_header = header.header;
+          const Firmware_Information_Result information = session.Read_Firmware_Information();
+          read = information.result;
+          if (read.Done()) result.identity->firmware = information.figures;
+        }
+      } else if (action == Cli_Action::kReadProject) {
+        read = session.Read_Project(file, watch.progress);
+      } else {
+        read = session.Read_Firmware(file, watch.progress);
+      }
+      if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
+      if (!read.Done()) {
+        // What identify could not finish reading is no identity.
+        result.identity.reset();
+        set(Outcome_Of(read.outcome), read.message);
+      }
+    }
+  }
+
+  // Each of them leaves the converter as it found it: in its application.
+  if (common::Status sent = session.Go_To_Application(); sent) {
+    result.went_to_application = true;
+  } else if (result.outcome == Auto_Outcome::kSuccess) {
+    return fail(Auto_Outcome::kPortError, sent.error().message);
+  }
+  return result;
+}
+
+std::string Identity_Text(const Identity& identity) {
+  const bool accepted = identity.protection.verdict == Protection_Reading::Verdict::kAccepted;
+  std::string text = "bit rate: " + std::to_string(identity.bit_rate) + " bit/s\n";
+  text += "protection word: " + Protection_Verdict_Text(identity.protection) + "\n";
+  const std::string not_read = accepted ? "not read\n" : "not read: the protection word is not accepted\n";
+  text += "project header: ";
+  if (const auto& header = identity.project_header) {
+    text += "CAN0 " + std::to_string(header->can0_bit_rate) + " bit/s, CAN1 " + std::to_string(header->can1_bit_rate) +
+            " bit/s, board " + Board_Text(header->board) + "\n";
+  } else {
+    text += not_read;
+  }
+  text += "firmware: ";
+  if (const auto& firmware = identity.firmware) {
+    text += "start " + Hex_Word(firmware->start) + ", end " + Hex_Word(firmware->end) + ", checksum " +
+            Hex_Word(firmware->byte_sum) + "\n";
+  } else {
+    text += not_read;
+  }
+  return text;
+}
+
+std::string Identity_Json(const Identity& identity) {
+  auto number = [](std::uint32_t value) { return std::to_string(value); };
+  std::string json = "{\"bit_rate\":" + number(identity.bit_rate) +
+                     ",\"protection_word\":" + number(identity.protection.word) + ",\"protection_accepted\":" +
+                     (identity.protection.verdict == Protection_Reading::Verdict::kAccepted ? "true" : "false") +
+                     ",\"project_header\":";
+  if (const auto& header = identity.project_header) {
+    json += "{\"can0_bit_rate\":" + number(header->can0_bit_rate) +
+            ",\"can1_bit_rate\":" + number(header->can1_bit_rate) + ",\"board\":" + number(header->board) + "}";
+  } else {
+    json += "null";
+  }
+  json += ",\"firmware\":";
+  if (const auto& firmware = identity.firmware) {
+    json += "{\"start\":" + number(firmware->start) + ",\"end\":" + number(firmware->end) +
+            ",\"checksum\":" + number(firmware->byte_sum) + "}";
+  } else {
+    json += "null";
+  }
+  return json + "}";
+}
+
+}  // namespace busflash

@@ -1,0 +1,233 @@
+// The session with the converter over every kind of interface, against
+// converter-sim's converter in-process: the protection rule before any area
+// is touched, the memory operations and what they leave in files.
+#include "busflash/auto/converter_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "busflash/testing/simulated_interface.h"
+#include "common/testing/temp_folder.h"
+
+namespace busflash {
+namespace {
+
+namespace fs = std::filesystem;
+using common::updater::Interface_Kind;
+
+std::string Pattern(std::size_t size, std::uint8_t seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 11 + i / 253);
+  return bytes;
+}
+
+class Session : public common::testing_support::Temp_Folder_Test, public ::testing::WithParamInterface<Interface_Kind> {
+ protected:
+  void TearDown() override {
+    session_.reset();
+    Temp_Folder_Test::TearDown();
+  }
+
+  // Connects and finds the converter at 250000 bit/s.
+  void Connect(int max_tries = 0) {
+    session_.reset();
+    converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+    session_ = std::make_unique<Converter_Session>(converter_->Session(max_tries));
+    ASSERT_TRUE(session_->Connect(converter_->Port_Argument()).ok());
+    ASSERT_EQ(session_->Find(8).outcome, Find_Result::Outcome::kFound);
+  }
+
+  void Connect_And_Accept(int max_tries = 0) {
+    Connect(max_tries);
+    ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
+  }
+
+  sim::Sim_Settings settings_;
+  std::unique_ptr<testing::Simulated_Interface> converter_;
+  std::unique_ptr<Converter_Session> session_;
+};
+
+TEST_P(Session, NoAreaIsTouchedBeforeAnAcceptedProtectionWord) {
+  settings_.converter.protection_word = 0x1234;
+  const fs::path source = Write("bank1.bin", Pattern(100, 1));
+  const fs::path target = File("read.bin");
+  const struct {
+    const char* name;
+    std::function<Memory_Outcome(Converter_Session&)> run;
+  } operations[] = {
+      {"update", [&](Converter_Session& s) { return s.Update_Area(Area::kProject, source).outcome; }},
+      {"read project", [&](Converter_Session& s) { return s.Read_Project(target).outcome; }},
+      {"read firmware", [&](Converter_Session& s) { return s.Read_Firmware(target).outcome; }},
+      {"header read", [](Converter_Session& s) { return s.Read_Project_Header().result.outcome; }},
+      {"header write",
+       [](Converter_Session& s) {
+         return s.Write_Project_Header({1, 2, 3}).outcome;
+       }},
+      {"information read", [](Converter_Session& s) { return s.Read_Firmware_Information().result.outcome; }},
+  };
+  // Before the search, before the word was read, and with a word refused.
+  for (int stage = 0; stage < 3; ++stage) {
+    Connect();
+    if (stage == 0) {
+      ASSERT_TRUE(session_->Connect(converter_->Port_Argument()).ok());
+    }
+    if (stage == 2) {
+      ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kRejected);
+    }
+    for (const auto& operation : operations) {
+      EXPECT_EQ(operation.run(*session_), Memory_Outcome::kNotAllowed) << operation.name << " at stage " << stage;
+    }
+    EXPECT_EQ(converter_->Counts().write, 0u);
+    EXPECT_EQ(converter_->Counts().read, stage == 2 ? 1u : 0u);
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+TEST_P(Session, TheProtectionWordIsJudgedAndWrittenAndTheHeaderGoesAndComesBack) {
+  settings_.converter.protection_word = 0x1234;
+  Connect();
+  EXPECT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kRejected);
+  EXPECT_FALSE(session_->Protection_Accepted());
+  EXPECT_TRUE(session_->Write_Protection_Word(0x48).Done());
+  EXPECT_EQ(converter_->Memory(kProtectionAddress, 4), std::string("\0\0\0\x48", 4));
+  const Protection_Reading reading = session_->Read_Protection();
+  EXPECT_EQ(reading.verdict, Protection_Reading::Verdict::kAccepted);
+  EXPECT_EQ(reading.word, 0x48u);
+
+  EXPECT_TRUE(session_->Write_Project_Header({250000, 33333, 0x55}).Done());
+  EXPECT_EQ(converter_->Memory(kProjectAddress, 16),
+            std::string("\x90\xD0\x03\x00\x35\x82\x00\x00\x55\x00\x00\x00\x00\x00\x00\x00", 16));
+  const Header_Result header = session_->Read_Project_Header();
+  ASSERT_TRUE(header.result.Done());
+  EXPECT_EQ(header.header.can0_bit_rate, 250000u);
+  EXPECT_EQ(header.header.can1_bit_rate, 33333u);
+  EXPECT_EQ(header.header.board, 0x55u);
+  EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
+}
+
+TEST_P(Session, ReadsTheProjectAndTheFirmwareIntoFilesByteForByte) {
+  settings_.converter.project = Pattern(4096, 7);
+  settings_.converter.firmware = Pattern(1000, 9);
+  Connect_And_Accept();
+  const fs::path project = Write("project.bin", "an older copy");
+  const Memory_Result read = session_->Read_Project(project);
+  ASSERT_TRUE(read.Done()) << read.message;
+  EXPECT_EQ(Read(project), settings_.converter.project);
+  // Whole blocks only: 64 of them, no extra one.
+  EXPECT_EQ(converter_->Counts().read, 1u + 64u);
+  // All of it read, but there is no folder to put it in.
+  EXPECT_EQ(session_->Read_Project(dir_ / "no" / "folder.bin").outcome, Memory_Outcome::kFileError);
+
+  const Firmware_Information_Result information = session_->Read_Firmware_Information();
+  ASSERT_TRUE(information.result.Done());
+  EXPECT_EQ(information.figures.start, kFirmwareAddress);
+  EXPECT_EQ(information.figures.end, kFirmwareAddress + 1000);
+  ASSERT_TRUE(session_->Read_Firmware(File("firmware.bin")).Done());
+  EXPECT_EQ(Read(File("firmware.bin")), settings_.converter.firmware);
+  EXPECT_EQ(converter_->Counts().write, 0u);
+  EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
+}
+
+TEST_P(Session, AReadThatDoesNotCompleteLeavesTheFileAsItWas) {
+  settings_.converter.project = Pattern(4096, 7);
+  // The tenth block and every one after it get no answer.
+  settings_.converter.drops = {{sim::Request_Kind::Read, 11, 0}};
+  Connect_And_Accept(2);
+  const fs::path project = Write("project.bin", "an older copy");
+  const Memory_Result read = session_->Read_Project(project);
+  EXPECT_EQ(read.outcome, Memory_Outcome::kTransferFailed);
+  EXPECT_EQ(Read(project), "an older copy");
+}
+
+TEST_P(Session, FirmwareInformationThatDescribesNoFirmwareIsNamedAndNothingIsRead) {
+  const struct {
+    const char* name;
+    std::optional<std::array<std::uint32_t, 3>> figures;
+    const char* says;
+  } cases[] = {
+      {"erased", std::nullopt, "start 0xFFFFFFFF, end 0xFFFFFFFF"},
+      {"another start", std::array<std::uint32_t, 3>{0x9000, 0xA000, 0}, "start 0x00009000"},
+      {"beyond the area", std::array<std::uint32_t, 3>{0x8000, 0x67801, 0}, "end 0x00067801"},
+      {"end before start", std::array<std::uint32_t, 3>{0x8000, 0x7000, 0}, "end 0x00007000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.converter.firmware_info = c.figures;
+    Connect_And_Accept();
+    const Memory_Result read = session_->Read_Firmware(File("firmware.bin"));
+    EXPECT_EQ(read.outcome, Memory_Outcome::kOutOfArea);
+    EXPECT_NE(read.message.find(c.says), std::string::npos) << read.message;
+    // The protection word and the information, nothing after them.
+    EXPECT_EQ(converter_->Counts().read, 2u);
+    EXPECT_FALSE(fs::exists(File("firmware.bin")));
+  }
+}
+
+TEST_P(Session, AfterGoToApplicationTheConverterIsNoLongerFound) {
+  Connect_And_Accept();
+  EXPECT_TRUE(session_->In_Boot_Loader());
+  ASSERT_TRUE(session_->Go_To_Application().ok());
+  EXPECT_FALSE(session_->In_Boot_Loader());
+  EXPECT_FALSE(session_->Protection_Accepted());
+  EXPECT_EQ(session_->Read_Project_Header().result.outcome, Memory_Outcome::kNotAllowed);
+  EXPECT_FALSE(converter_->In_Boot_Loader());
+}
+
+TEST_P(Session, ASearchStartsAtTheRateLastFoundThenTheConfiguredOne) {
+  settings_.converter.application_rate = 125000;
+  converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+  Session_Setup setup = converter_->Session();
+  setup.memory = std::make_shared<const Bit_Rate_Memory>(File("bit-rates"));
+  setup.configured_bit_rate = 500000;
+  Converter_Session session(std::move(setup));
+  std::vector<Search_Event> events;
+  auto first_tried = [&events]() -> std::pair<std::uint32_t, Search_Reason> {
+    for (const Search_Event& e : events) {
+      if (e.kind == Search_Event::Kind::kTrying) return {e.bit_rate, e.why};
+    }
+    return {0, Search_Reason::kInOrder};
+  };
+  for (const auto& [rate, why] :
+       {std::pair{500000u, Search_Reason::kConfigured}, std::pair{125000u, Search_Reason::kRemembered}}) {
+    events.clear();
+    ASSERT_TRUE(session.Connect(converter_->Port_Argument()).ok());
+    const Find_Result found = session.Find(0, [&events](const Search_Event& e) { events.push_back(e); });
+    ASSERT_EQ(found.outcome, Find_Result::Outcome::kFound);
+    EXPECT_EQ(found.bit_rate, 125000u);
+    EXPECT_EQ(first_tried(), std::pair(rate, why));
+    // The observer hears the end, after the last rate tried.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, Search_Event::Kind::kEnded);
+    ASSERT_TRUE(session.Go_To_Application().ok());
+  }
+  // What it found is kept for the port.
+  EXPECT_EQ(Bit_Rate_Memory(File("bit-rates")).Recall(converter_->Port_Argument()), 125000u);
+}
+
+TEST_P(Session, AConverterNotFoundNamesWhatMayBeSilent) {
+  settings_.converter_present = false;
+  converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
+  Converter_Session session(converter_->Session());
+  ASSERT_TRUE(session.Connect(converter_->Port_Argument()).ok());
+  const Find_Result found = session.Find(8);
+  EXPECT_EQ(found.outcome, Find_Result::Outcome::kNotFound);
+  // Only the USB-CAN adapter answers none of its commands: it may be the
+  // one that is silent.
+  if (GetParam() == Interface_Kind::kUsbCanAdapter) {
+    EXPECT_EQ(found.message,
+              "no converter answered at 250000 bit/s: either nothing answers on /dev/ttyUSB0 (a wrong port, or no "
+              "USB-CAN adapter on it), or the converter is off, not on the bus, or at another bit rate");
+  } else {
+    EXPECT_EQ(found.message,
+              "no converter answered at 250000 bit/s: the converter is off, not on the bus, or at "
+              "another bit rate");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, Session, ::testing::ValuesIn(testing::All_Interface_Kinds()),
+                         [](const auto& info) { return testing::Test_Name(info.param); });
+
+}  // namespace
+}  // namespace busflash
