@@ -29,7 +29,8 @@ Simulated_Interface::Simulated_Interface(Interface_Kind kind, sim::Sim_Settings 
     settings.protocol = kind == Interface_Kind::kSlcan ? sim::Sim_Protocol::kSlcan : sim::Sim_Protocol::kUsbCan;
     serial_ = std::make_unique<Simulated_Converter>(std::move(settings));
   } else {
-    stand_in_ = std::make_unique<SocketCan_Stand_In>(std::move(settings.converter), Stand_In_Link{}, settings.converter_present);
+    stand_in_ = std::make_unique<SocketCan_Stand_In>(std::move(settings.converter), Stand_In_Link{},
+                                                     settings.converter_present);
   }
 }
 
