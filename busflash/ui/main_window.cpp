@@ -492,7 +492,9 @@ void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
 }
 
 bool TFMain::Connected() {
-  if (session_.Is_Open() && session_.In_Boot_Loader()) return true;
+  // Connected means the port opened; whether the converter was found and
+  // its word accepted is the protection's guard, as the window always had.
+  if (session_.Is_Open()) return true;
   services_.messages->Error(this, QString::fromLatin1(kNotConnectedText));
   return false;
 }

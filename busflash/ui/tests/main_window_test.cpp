@@ -398,6 +398,39 @@ class Main_Window_Test : public QObject {
     if (button == "LbButton2") QCOMPARE(Text(window, "Label9"), QString());
   }
 
+  // Connected but not searched: the buttons that need the converter's word
+  // say that the protection is not right; those of the protection itself
+  // send nothing to a converter nobody found, and say nothing.
+  void manual_guards_connected_before_a_search() {
+    Simulator sim(root_, {});
+    terminal_ = sim.Port();
+    TFMain window({}, Services());
+    window.show();
+    Click(window, "Btn_Connect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    QVERIFY(window.Port_Connected());
+
+    messages_.answers = {true, true, true, true};
+    for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
+      messages_.errors.clear();
+      Click(window, button);
+      QCOMPARE(messages_.errors, QStringList{busflash::ui::kProtectionText});
+      QVERIFY(!window.Busy());
+    }
+    messages_.errors.clear();
+    for (const char* button : {"LbButton3", "LbButton4"}) {
+      Click(window, button);
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+    }
+    QVERIFY(messages_.errors.isEmpty());
+    QVERIFY(messages_.questions.isEmpty());
+    QCOMPARE(Text(window, "Label8"), QStringLiteral("Protection"));
+    window.close();
+    sim.Stop();
+    QCOMPARE(sim.Report()["boot_entries"], std::string("0"));
+    QCOMPARE(sim.Report()["write_requests"], std::string("0"));
+  }
+
   // A converter whose protection word is not accepted: Search Device reads it
   // by itself, and every button but the protection's own refuses.
   void manual_guards_with_protection_rejected() {
