@@ -276,6 +276,9 @@ void TFMain::Build_Auto_Panel() {
     status->setFont(bold);
   }
   for (QLabel* caption : {Label13_, Label14_, Label15_}) caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  L_Cause_ = Make_Label(Panel_Auto_, "L_Cause");
+  L_Cause_->setWordWrap(true);
+  L_Cause_->hide();
   ProgressBar1_ = new QProgressBar(Panel_Auto_);
   ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1_->setRange(0, 100);
@@ -293,6 +296,9 @@ void TFMain::Build_Auto_Panel() {
   layout->addWidget(Label15_, 3, 0);
   layout->addWidget(LProj_, 3, 1);
   layout->addWidget(ProgressBar1_, 4, 0, 1, 2);
+  // In the bar's place once a search found nothing: there is no progress
+  // left to show.
+  layout->addWidget(L_Cause_, 4, 0, 2, 2, Qt::AlignTop);
   layout->setColumnMinimumWidth(0, 90);
   layout->setColumnStretch(1, 1);
   layout->setRowStretch(5, 1);
@@ -660,7 +666,15 @@ void TFMain::Run_Auto_Sequence() {
             sequence_result_ = *result;
             const Auto_Result& r = **result;
             // A missing file, a differing read-back and a refused protection
-            // word are what the rows say; the rest needs its words.
+            // word are what the rows say; the rest needs its words. Why no
+            // converter answered stands under the rows, where it blocks
+            // nothing: closing the window is all that is left to do.
+            if (r.outcome == Auto_Outcome::kNotFound && !r.message.empty()) {
+              ProgressBar1_->hide();
+              L_Cause_->setText(To_Q(r.message));
+              L_Cause_->show();
+              return;
+            }
             const bool rows_say_it = r.outcome == Auto_Outcome::kStopped || r.outcome == Auto_Outcome::kFileMissing ||
                                      r.outcome == Auto_Outcome::kReadBackMismatch ||
                                      r.outcome == Auto_Outcome::kProtectionRejected;

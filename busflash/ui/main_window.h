@@ -238,6 +238,8 @@ class TFMain : public QWidget {
   QLabel* Label15_ = nullptr;
   QLabel* LProj_ = nullptr;
   QLabel* L_Version_ = nullptr;
+  // Why no converter was found, under the rows; hidden until then.
+  QLabel* L_Cause_ = nullptr;
   QProgressBar* ProgressBar1_ = nullptr;
 };
 

@@ -75,7 +75,17 @@ int main(int argc, char* argv[]) {
     automatic.Show_Auto_Status(busflash::kInitNotFound, busflash::kRowFirmwareProtection,
                                busflash::kRowProjectProtection);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(0);
+    QLabel* cause = automatic.findChild<QLabel*>(QStringLiteral("L_Cause"));
+    cause->setText(
+        QStringLiteral("no converter answered at any bit rate: either nothing answers on /dev/ttyUSB0 (a "
+                       "wrong port, or no USB-CAN adapter on it), or the converter is off, not on the "
+                       "bus, or at another bit rate"));
+    QProgressBar* bar = automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    bar->hide();
+    cause->show();
     Save(renderer, automatic, "busflash_auto_not_found.png");
+    cause->hide();
+    bar->show();
     automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowFileMissing, busflash::kRowWaiting);
     Save(renderer, automatic, "busflash_auto_file_missing.png");
   }

@@ -327,13 +327,16 @@ class Main_Window_Test : public QObject {
       if (rows[1] == "Error After Read") {
         QCOMPARE(Child<QLabel>(window, "LFirm")->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
       }
-      if (rows[0] == "Device Not Found") {
-        // Why a converter may not answer, both causes named.
-        QCOMPARE(messages_.errors.size(), 1);
-        QVERIFY2(messages_.errors[0].contains("nothing answers on") && messages_.errors[0].contains("converter is off"),
-                 qPrintable(messages_.errors[0]));
-      } else {
-        QVERIFY2(messages_.errors.isEmpty(), qPrintable(messages_.errors.join('\n')));
+      // Why a converter may not answer, both causes named, under the rows
+      // and in no box: nothing stands between the user and closing.
+      QVERIFY2(messages_.errors.isEmpty(), qPrintable(messages_.errors.join('\n')));
+      const QLabel* cause = Child<QLabel>(window, "L_Cause");
+      QCOMPARE(cause->isVisible(), rows[0] == "Device Not Found");
+      if (cause->isVisible()) {
+        QVERIFY2(cause->text().contains("nothing answers on") && cause->text().contains("converter is off"),
+                 qPrintable(cause->text()));
+        QCOMPARE(cause->textFormat(), Qt::PlainText);
+        QVERIFY(!Child<QProgressBar>(window, "ProgressBar1")->isVisible());
       }
       // The window stays open with its rows, and ends the program as
       // busflash-cli would.
