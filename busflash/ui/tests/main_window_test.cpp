@@ -101,6 +101,18 @@ class Main_Window_Test : public QObject {
   common::ui::Recording_Message_Service messages_;
   std::string terminal_ = "/dev/null";
 
+  // Every button that needs an accepted protection word says it is not
+  // right, asks nothing and starts nothing.
+  void Expect_Protection_Refused(const TFMain& window) {
+    messages_.answers = {true, true, true, true};
+    for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
+      messages_.errors.clear();
+      Click(window, button);
+      QCOMPARE(messages_.errors, QStringList{busflash::ui::kProtectionText});
+      QVERIFY(!window.Busy());
+    }
+  }
+
   busflash::ui::Window_Services Services() {
     busflash::ui::Window_Services services;
     services.messages = &messages_;
@@ -413,13 +425,8 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
     QVERIFY(window.Port_Connected());
 
-    messages_.answers = {true, true, true, true};
-    for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
-      messages_.errors.clear();
-      Click(window, button);
-      QCOMPARE(messages_.errors, QStringList{busflash::ui::kProtectionText});
-      QVERIFY(!window.Busy());
-    }
+    Expect_Protection_Refused(window);
+    if (QTest::currentTestFailed()) return;
     messages_.errors.clear();
     for (const char* button : {"LbButton3", "LbButton4"}) {
       Click(window, button);
@@ -446,13 +453,8 @@ class Main_Window_Test : public QObject {
     QCOMPARE(Text(window, "Label8"), QStringLiteral("NO"));
     QVERIFY(!window.Protection_Ok());
 
-    messages_.answers = {true, true, true, true};
-    for (const char* button : {"LbButton1", "LbButton2", "LbButton5", "CreateBin"}) {
-      messages_.errors.clear();
-      Click(window, button);
-      QCOMPARE(messages_.errors, QStringList{busflash::ui::kProtectionText});
-      QVERIFY(!window.Busy());
-    }
+    Expect_Protection_Refused(window);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(messages_.questions.isEmpty());
     messages_.errors.clear();
     Click(window, "LbButton3");
