@@ -204,9 +204,13 @@ common::Status SocketCan_Channel::Drain() {
 common::Error SocketCan_Channel::Socket_Error(std::string_view what, int error_number) const {
   // A stand-in's closed peer reports no error: as an unplugged interface.
   if (error_number == 0) error_number = ENETDOWN;
-  // ENODEV on receiving, ENXIO on sending once the interface is gone.
-  if (error_number == ENODEV || error_number == ENXIO) {
-    return common::Error{Device() + " is gone (the adapter was unplugged, or its driver let go of it)"};
+  // ENODEV on receiving, ENXIO on sending once the interface is gone; an
+  // unplugged adapter's interface first goes down (ENETDOWN), and which of
+  // the two a socket sees first is a matter of timing.
+  if (error_number == ENODEV || error_number == ENXIO || error_number == ENETDOWN) {
+    return common::Error{Device() +
+                         " is gone or down (the adapter was unplugged, its driver let go of it, or the interface was "
+                         "taken down)"};
   }
   return common::Error{Device() + ": " + std::string(what) + ": " + std::strerror(error_number)};
 }

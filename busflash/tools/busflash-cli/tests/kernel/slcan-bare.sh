@@ -59,7 +59,9 @@ run_cli --max-tries 0 can:slcan0 8 FW FR PW PR "$firmware" "$project"
 expect "exit status" "$cli_status" 7
 expect_last_row "INIT: OK | FIRMWARE: Error | PROJECT: Waiting..."
 expect_in "says the interface is gone" "$cli_err" "slcan0 is gone"
-if [ "$cli_seconds" -le 20 ]; then pass "ended in $cli_seconds s"; else fail "took $cli_seconds s"; fi
+# Ended by the lost port, not by a block tried again and again (there is
+# no limit of tries here): a hang would end in timeout's status above.
+expect_not_in "ended by the lost port" "$cli_err" "times in a row"
 wait_for "the kernel to remove slcan0" interface_gone slcan0
 detach_slcand
 wait "$sim_pid"

@@ -27,7 +27,9 @@ run_cli can:vcan0 8 FW FR PW PR "$firmware" "$project"
 expect "exit status" "$cli_status" 4
 expect_last_row "INIT: Device Not Found | FIRMWARE: PROTECTION | PROJECT: PROTECTION"
 expect "warnings about the bit rate" "$(count_lines "$cli_err" "warning:")" 1
-if [ "$cli_seconds" -le 20 ]; then pass "ended in $cli_seconds s"; else fail "took $cli_seconds s"; fi
+# One attempt at the given rate, no search: a hang would end in timeout's
+# status above.
+expect "search lines" "$(count_lines "$cli_err" "trying")" 0
 
 step "lo is no CAN interface: refused by name, left alone"
 new_folder lo
