@@ -47,9 +47,9 @@ Converter_Session::Converter_Session(Session_Setup setup)
 Converter_Session::~Converter_Session() { Close(); }
 
 common::Status Converter_Session::Prepare(std::string_view port_argument) {
-  Close();
-  stop_requested_ = false;
-  aborted_ = false;
+  // A stop asked for before the run got here still holds: only Close
+  // forgets it.
+  Release();
   common::Result<std::unique_ptr<Can_Channel>> channel =
       Channel_For(port_argument, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link});
   if (!channel) return channel.error();
@@ -84,6 +84,12 @@ common::Status Converter_Session::Connect(std::string_view port_argument) {
 }
 
 void Converter_Session::Close() {
+  Release();
+  stop_requested_ = false;
+  aborted_ = false;
+}
+
+void Converter_Session::Release() {
   std::unique_ptr<TUSB_CAN> worker;
   {
     std::lock_guard lock(worker_mutex_);

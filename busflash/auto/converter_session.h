@@ -177,6 +177,8 @@ class Converter_Session {
   // Prepare and Open.
   [[nodiscard]] common::Status Connect(std::string_view port_argument);
   // Stops the worker and closes the port; the converter is left as it is.
+  // A stop or abort asked for earlier is forgotten: the next connection
+  // starts afresh.
   void Close();
 
   // A port was chosen and its opening tried (it may have failed).
@@ -240,6 +242,8 @@ class Converter_Session {
   static constexpr std::uint32_t kProjectImageSize = 4096;
 
  private:
+  // Stops the worker and forgets the connection, keeping a stop asked for.
+  void Release();
   // What may keep the converter from answering at the rate of `index`.
   std::string Not_Found_Text(std::int32_t index) const;
   // Why an area operation may not run; nothing when it may.
@@ -259,9 +263,6 @@ class Converter_Session {
   // Reads the range into `file`, replacing it only once all of it arrived.
   Memory_Result Read_Range(std::uint32_t start, std::uint32_t size, const std::filesystem::path& file,
                            const std::string& what, const std::function<void(int)>& on_progress);
-  // Used by the operations that need a converter: false after a failed
-  // Prepare.
-  TUSB_CAN* Worker() const { return worker_.get(); }
 
   Session_Setup setup_;
   common::serial::Clock* clock_;

@@ -67,7 +67,10 @@ class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
       if (on_status_) on_status_(rows);
     });
     sequence.On_Search([this](const Search_Event& event) { searched_.push_back(event); });
-    return sequence.Run_Auto_Sequence();
+    running_ = &sequence;
+    const Auto_Result result = sequence.Run_Auto_Sequence();
+    running_ = nullptr;
+    return result;
   }
 
   std::vector<std::string> Line(const char* baud, const char* c1, const char* c2, const char* c3,
@@ -109,6 +112,8 @@ class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
   // Called at each change of the rows, on the sequence's thread.
   std::function<void(const Status_Rows&)> on_status_;
   std::vector<Search_Event> searched_;
+  // The sequence while Run runs it.
+  Auto_Sequence* running_ = nullptr;
 };
 
 struct Outcome_Case {
@@ -369,6 +374,25 @@ TEST_F(Auto_Sequence_Test, An_Empty_Port_Is_No_Port_Chosen) {
   EXPECT_EQ(result.outcome, Auto_Outcome::kPortError);
   EXPECT_NE(result.message.find("no port chosen"), std::string::npos) << result.message;
   EXPECT_EQ(ports_made_, 0);
+}
+
+// The window is closed, or Ctrl-C pressed, the moment the sequence starts:
+// the stop holds, and the converter hears nothing.
+TEST_F(Auto_Sequence_Test, A_Stop_Before_The_Port_Opens_Ends_The_Run) {
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "abort" : "stop");
+    on_status_ = [this, abort](const Status_Rows&) {
+      if (abort) {
+        running_->Abort();
+      } else {
+        running_->Request_Stop();
+      }
+    };
+    const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
+    EXPECT_EQ(result.outcome, Auto_Outcome::kStopped);
+    EXPECT_EQ(converter_->Counts().boot_entries, 0);
+    EXPECT_EQ(converter_->Counts().write, 0u);
+  }
 }
 
 TEST_F(Auto_Sequence_Test, Nothing_Requested_Touches_Nothing) {
