@@ -48,6 +48,50 @@ Auto_Outcome Outcome_Of(Memory_Outcome outcome) {
   return Auto_Outcome::kTransferError;
 }
 
+std::optional<Run_Failure> Reach_Converter(Converter_Session& session, std::string_view port_argument,
+                                           std::int32_t index,
+                                           const std::function<std::optional<Run_Failure>()>& before_open,
+                                           const Search_Observer& observer, Find_Result& found) {
+  if (common::Status prepared = session.Prepare(port_argument); !prepared) {
+    return Run_Failure{Auto_Outcome::kPortError, prepared.error().message};
+  }
+  // Refused before the port is opened: not even the adapter hears of it.
+  if (std::optional<std::string> refusal = session.Refusal(index)) {
+    return Run_Failure{Auto_Outcome::kBitRateRefused, *refusal};
+  }
+  if (before_open) {
+    if (std::optional<Run_Failure> refused = before_open()) return refused;
+  }
+  if (common::Status opened = session.Open(); !opened) {
+    if (session.Stopping()) return Run_Failure{Auto_Outcome::kStopped, kStoppedMessage};
+    return Run_Failure{Auto_Outcome::kPortError, opened.error().message};
+  }
+  found = session.Find(index, observer);
+  switch (found.outcome) {
+    case Find_Result::Outcome::kStopped:
+      return Run_Failure{Auto_Outcome::kStopped, kStoppedMessage};
+    case Find_Result::Outcome::kPortError:
+      return Run_Failure{Auto_Outcome::kPortError, found.message};
+    case Find_Result::Outcome::kNotFound:
+      return Run_Failure{Auto_Outcome::kNotFound, found.message};
+    case Find_Result::Outcome::kFound:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<Run_Failure> Check_Protection(Converter_Session& session) {
+  const Protection_Reading protection = session.Read_Protection();
+  if (session.Stopping()) return Run_Failure{Auto_Outcome::kStopped, kStoppedMessage};
+  if (session.Protection_Accepted()) return std::nullopt;
+  if (std::string lost = session.Port_Error(); !lost.empty()) {
+    return Run_Failure{Auto_Outcome::kPortError, std::move(lost)};
+  }
+  return Run_Failure{Auto_Outcome::kProtectionRejected, protection.verdict == Protection_Reading::Verdict::kNotRead
+                                                            ? "the converter's protection word could not be read"
+                                                            : std::string(kProtectionNotAcceptedText)};
+}
+
 Auto_Sequence::Auto_Sequence(Command_Line line, Session_Setup setup)
     : line_(std::move(line)), session_(std::move(setup)) {}
 
@@ -114,47 +158,34 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
     return result;
   };
   if (!line_.Anything_Requested()) return finish(Auto_Outcome::kNothingRequested);
-  auto stopped = [&finish] { return finish(Auto_Outcome::kStopped, "stopped"); };
+  auto stopped = [&finish] { return finish(Auto_Outcome::kStopped, kStoppedMessage); };
 
   Show_Auto_Status(kInitWaiting, line_.Do_Firmware_Write ? kRowWaiting : kRowNotUsed,
                    line_.Do_Project_Write ? kRowWaiting : kRowNotUsed);
 
-  if (common::Status prepared = session_.Prepare(line_.Port_Name); !prepared) {
-    return finish(Auto_Outcome::kPortError, prepared.error().message);
-  }
-  // Refused before the port is opened: not even the adapter hears of it.
-  if (std::optional<std::string> refusal = session_.Refusal(line_.Baud_Index)) {
-    return finish(Auto_Outcome::kBitRateRefused, *refusal);
-  }
-  if (std::optional<std::string> refusal = Refuse_Unusable_Files()) {
-    return finish(Auto_Outcome::kTransferError, *refusal);
-  }
-  if (common::Status opened = session_.Open(); !opened) {
-    if (session_.Stopping()) return stopped();
-    return finish(Auto_Outcome::kPortError, opened.error().message);
-  }
-
-  const Find_Result found = session_.Find(line_.Baud_Index, on_search_);
-  switch (found.outcome) {
-    case Find_Result::Outcome::kStopped:
-      return stopped();
-    case Find_Result::Outcome::kPortError:
-      // The rows keep their texts; the port's error text says what happened.
-      return finish(Auto_Outcome::kPortError, found.message);
-    case Find_Result::Outcome::kNotFound:
+  Find_Result found;
+  const auto files_refused = [this]() -> std::optional<Run_Failure> {
+    if (std::optional<std::string> refusal = Refuse_Unusable_Files()) {
+      return Run_Failure{Auto_Outcome::kTransferError, *refusal};
+    }
+    return std::nullopt;
+  };
+  if (std::optional<Run_Failure> failed =
+          Reach_Converter(session_, line_.Port_Name, line_.Baud_Index, files_refused, on_search_, found)) {
+    // A port that failed keeps the rows' texts: the port's own error text
+    // says what happened.
+    if (failed->outcome == Auto_Outcome::kNotFound) {
       Show_Auto_Status(kInitNotFound, kRowFirmwareProtection, kRowProjectProtection);
-      return finish(Auto_Outcome::kNotFound, found.message);
-    case Find_Result::Outcome::kFound:
-      break;
+    }
+    return finish(failed->outcome, failed->message);
   }
   result.found_index = found.index;
 
-  session_.Read_Protection();
-  if (session_.Stopping()) return stopped();
-  if (!session_.Protection_Accepted()) {
-    Show_Auto_Status(kInitProtection, kRowFirmwareProtection, kRowProjectProtection);
-    if (const std::string lost = session_.Port_Error(); !lost.empty()) return finish(Auto_Outcome::kPortError, lost);
-    return finish(Auto_Outcome::kProtectionRejected);
+  if (std::optional<Run_Failure> refused = Check_Protection(session_)) {
+    if (refused->outcome != Auto_Outcome::kStopped) {
+      Show_Auto_Status(kInitProtection, kRowFirmwareProtection, kRowProjectProtection);
+    }
+    return finish(refused->outcome, refused->message);
   }
 
   auto go_to_application = [this, &result] {

@@ -44,6 +44,26 @@ enum class Auto_Outcome {
 // What an operation on the converter's memory means for the whole run.
 Auto_Outcome Outcome_Of(Memory_Outcome outcome);
 
+// Why a run ends before it reached what it came for.
+struct Run_Failure {
+  Auto_Outcome outcome = Auto_Outcome::kPortError;
+  std::string message;
+};
+
+// The opening every run makes, in this order: the port argument, a bit rate
+// the interface cannot set (refused before the port opens), the run's own
+// check `before_open` (may be empty), the open and finding the converter.
+// Nothing when the converter was found; `found` says where.
+std::optional<Run_Failure> Reach_Converter(Converter_Session& session, std::string_view port_argument,
+                                           std::int32_t index,
+                                           const std::function<std::optional<Run_Failure>()>& before_open,
+                                           const Search_Observer& observer, Find_Result& found);
+
+// Reads the converter's protection word and judges it. Nothing when it was
+// accepted; otherwise the run was stopped, the port was lost on the way, or
+// the word was not read or not accepted.
+std::optional<Run_Failure> Check_Protection(Converter_Session& session);
+
 struct Auto_Result {
   Auto_Outcome outcome = Auto_Outcome::kSuccess;
   Status_Rows rows;

@@ -146,7 +146,7 @@ Find_Result Converter_Session::Find(std::int32_t index, const Search_Observer& o
   if (observer) observer({Search_Event::Kind::kEnded, found ? *found : -1, 0, 0, {}, Search_Reason::kInOrder});
   if (Stopping()) {
     result.outcome = Find_Result::Outcome::kStopped;
-    result.message = "stopped";
+    result.message = kStoppedMessage;
     return result;
   }
   if (!found) {
@@ -379,12 +379,12 @@ Memory_Result Converter_Session::Update_Area(Area area, const std::filesystem::p
   }
   const Memory_Result written = Write_File(area, file, update);
   if (!written.Done()) return written;
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, "stopped");
+  if (Stopping()) return Failed(Memory_Outcome::kStopped, std::string(kStoppedMessage));
   Pause(update.pause_after_write);
   if (area == Area::kFirmware) {
     if (Memory_Result information = Write_Firmware_Information(); !information.Done()) return information;
   }
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, "stopped");
+  if (Stopping()) return Failed(Memory_Outcome::kStopped, std::string(kStoppedMessage));
   if (!update.read_back_copy) return written;
   if (update.on_progress) update.on_progress(0);
   return Read_Back(area, file, written.size, *update.read_back_copy, update);

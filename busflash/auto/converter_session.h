@@ -62,6 +62,11 @@ struct Session_Setup {
   std::optional<std::uint32_t> configured_bit_rate;
 };
 
+// What a stopped run says, and what a run refused by the converter's
+// protection word says.
+inline constexpr char kStoppedMessage[] = "stopped";
+inline constexpr char kProtectionNotAcceptedText[] = "the converter's protection word was not accepted";
+
 // The progress bar's position: the share of the operation's address range
 // already passed, 0 to 100 (0 when nothing has passed or the range is empty).
 int Progress_Position(std::uint32_t address, std::uint32_t start_address, std::uint32_t end_address);

@@ -9,8 +9,6 @@
 namespace busflash {
 namespace {
 
-constexpr const char* kNotAccepted = "the converter's protection word was not accepted";
-
 // Why `file` cannot take what is read: a folder that does not exist, or a
 // folder in its place. Asked before the converter is touched.
 std::optional<std::string> Unwritable(const std::string& file) {
@@ -31,49 +29,30 @@ bool Reads_Into_File(Cli_Action action) {
 Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action, const std::string& port,
                                    std::int32_t index, const std::string& file, const Single_Watch& watch) {
   Single_Result result;
-  auto set = [&result](Auto_Outcome outcome, std::string message) {
-    result.outcome = outcome;
-    result.message = std::move(message);
+  auto set = [&result](const Run_Failure& failure) {
+    result.outcome = failure.outcome;
+    result.message = failure.message;
   };
-  auto fail = [&result, &set](Auto_Outcome outcome, std::string message) {
-    set(outcome, std::move(message));
+  const auto file_refused = [action, &file]() -> std::optional<Run_Failure> {
+    if (!Reads_Into_File(action)) return std::nullopt;
+    if (std::optional<std::string> problem = Unwritable(file)) return Run_Failure{Auto_Outcome::kFileError, *problem};
+    return std::nullopt;
+  };
+  Find_Result found;
+  if (std::optional<Run_Failure> failed = Reach_Converter(session, port, index, file_refused, watch.search, found)) {
+    set(*failed);
     return result;
-  };
-  if (common::Status prepared = session.Prepare(port); !prepared) {
-    return fail(Auto_Outcome::kPortError, prepared.error().message);
-  }
-  // Refused before the port is opened: not even the adapter hears of it.
-  if (std::optional<std::string> refusal = session.Refusal(index)) return fail(Auto_Outcome::kBitRateRefused, *refusal);
-  if (Reads_Into_File(action)) {
-    if (std::optional<std::string> problem = Unwritable(file)) return fail(Auto_Outcome::kFileError, *problem);
-  }
-  if (common::Status opened = session.Open(); !opened) {
-    if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
-    return fail(Auto_Outcome::kPortError, opened.error().message);
-  }
-  const Find_Result found = session.Find(index, watch.search);
-  switch (found.outcome) {
-    case Find_Result::Outcome::kStopped:
-      return fail(Auto_Outcome::kStopped, "stopped");
-    case Find_Result::Outcome::kPortError:
-      return fail(Auto_Outcome::kPortError, found.message);
-    case Find_Result::Outcome::kNotFound:
-      return fail(Auto_Outcome::kNotFound, found.message);
-    case Find_Result::Outcome::kFound:
-      break;
   }
   if (action == Cli_Action::kBoot) return result;
 
   if (action != Cli_Action::kGoToApplication) {
-    const Protection_Reading protection = session.Read_Protection();
-    if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
-    if (protection.verdict == Protection_Reading::Verdict::kNotRead) {
-      const std::string lost = session.Port_Error();
-      if (!lost.empty()) return fail(Auto_Outcome::kPortError, lost);
-      set(Auto_Outcome::kProtectionRejected, "the converter's protection word could not be read");
-    } else if (!session.Protection_Accepted()) {
-      set(Auto_Outcome::kProtectionRejected, kNotAccepted);
+    const std::optional<Run_Failure> refused = Check_Protection(session);
+    if (refused && (refused->outcome == Auto_Outcome::kStopped || refused->outcome == Auto_Outcome::kPortError)) {
+      set(*refused);
+      return result;
     }
+    if (refused) set(*refused);
+    const Protection_Reading& protection = session.Protection();
     if (action == Cli_Action::kIdentify && protection.verdict != Protection_Reading::Verdict::kNotRead) {
       result.identity = Identity{found.bit_rate, protection, {}, {}};
     }
@@ -93,11 +72,14 @@ Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action
       } else {
         read = session.Read_Firmware(file, watch.progress);
       }
-      if (session.Stopping()) return fail(Auto_Outcome::kStopped, "stopped");
+      if (session.Stopping()) {
+        set({Auto_Outcome::kStopped, std::string(kStoppedMessage)});
+        return result;
+      }
       if (!read.Done()) {
         // What identify could not finish reading is no identity.
         result.identity.reset();
-        set(Outcome_Of(read.outcome), read.message);
+        set({Outcome_Of(read.outcome), read.message});
       }
     }
   }
@@ -106,7 +88,7 @@ Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action
   if (common::Status sent = session.Go_To_Application(); sent) {
     result.went_to_application = true;
   } else if (result.outcome == Auto_Outcome::kSuccess) {
-    return fail(Auto_Outcome::kPortError, sent.error().message);
+    set({Auto_Outcome::kPortError, sent.error().message});
   }
   return result;
 }

@@ -232,10 +232,15 @@ TEST_P(Worker, UnpluggedAdapterEndsTheTransferWithFailed) {
   EXPECT_TRUE(can_->Last_Operation().failed);
   EXPECT_EQ(can_->Last_Operation().end, Operation_End::kPortFailure);
   EXPECT_TRUE(can_->Port_Failed());
-  // The system's own words: EIO on the serial line, the interface gone on
-  // SocketCAN.
-  EXPECT_NE(can_->Port_Error().find(On_Serial_Line() ? "(Error: 5) " : "receive: "), std::string::npos)
-      << can_->Port_Error();
+  // The system's own words: EIO on the serial line; on SocketCAN the
+  // interface named as gone, or the socket's own error, whichever the
+  // cut peer shows first.
+  const std::string error = can_->Port_Error();
+  if (On_Serial_Line()) {
+    EXPECT_NE(error.find("(Error: 5) "), std::string::npos) << error;
+  } else {
+    EXPECT_TRUE(error.find("can0 is gone or down") == 0 || error.find("can0: receive: ") == 0) << error;
+  }
   // A new operation on the lost port ends at once the same way.
   ASSERT_EQ(can_->Start_File_Write(Area::kFirmware, Make_File("f.sim", Pattern(640)), size), Start_Result::kStarted);
   Wait_Idle();

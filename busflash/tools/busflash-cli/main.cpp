@@ -175,38 +175,14 @@ int List_Ports() {
   return exit_code::kOk;
 }
 
-// Says why, on stderr, and gives the outcome's exit code.
-int Report(busflash::Auto_Outcome outcome, const std::string& message, std::int32_t index) {
+// Says why, on stderr, and gives the outcome's exit code. Every failure
+// carries the core's own words; a stop is the user's own doing.
+int Report(busflash::Auto_Outcome outcome, const std::string& message) {
   using busflash::Auto_Outcome;
-  auto explain = [&message](const std::string& fallback) { Error_Line(message.empty() ? fallback : message); };
-  switch (outcome) {
-    case Auto_Outcome::kSuccess:
-    case Auto_Outcome::kNothingRequested:
-      break;
-    case Auto_Outcome::kPortError:
-      explain("the port failed");
-      break;
-    case Auto_Outcome::kBitRateRefused:
-      explain("the interface cannot set that bit rate");
-      break;
-    case Auto_Outcome::kNotFound:
-      explain(index == 0 ? "no converter answered at any bit rate"
-                         : "no converter answered at the bit rate of index " + std::to_string(index));
-      break;
-    case Auto_Outcome::kProtectionRejected:
-      explain("the converter's protection word was not accepted");
-      break;
-    case Auto_Outcome::kFileMissing:
-    case Auto_Outcome::kFileError:
-    case Auto_Outcome::kTransferError:
-      explain("the transfer failed");
-      break;
-    case Auto_Outcome::kReadBackMismatch:
-      Error_Line("what was read back differs from the file");
-      break;
-    case Auto_Outcome::kStopped:
-      Error_Line("interrupted");
-      break;
+  if (outcome == Auto_Outcome::kStopped) {
+    Error_Line("interrupted");
+  } else if (outcome != Auto_Outcome::kSuccess && outcome != Auto_Outcome::kNothingRequested) {
+    Error_Line(message);
   }
   return busflash::Exit_Code_Of(outcome);
 }
@@ -249,7 +225,7 @@ int Run_Update(const busflash::Cli_Arguments& parsed) {
   Catch_Interrupts(false);
   running_sequence = nullptr;
   console.Erase_Bar();
-  return Report(result.outcome, result.message, line.Baud_Index);
+  return Report(result.outcome, result.message);
 }
 
 int Run_Single(const busflash::Cli_Arguments& parsed) {
@@ -271,7 +247,7 @@ int Run_Single(const busflash::Cli_Arguments& parsed) {
                               : busflash::Identity_Text(*result.identity));
     std::cout.flush();
   }
-  return Report(result.outcome, result.message, parsed.index);
+  return Report(result.outcome, result.message);
 }
 
 }  // namespace
