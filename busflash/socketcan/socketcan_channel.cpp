@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace busflash {
 namespace {
+
+// How long a send waits before trying a full interface queue again (ENOBUFS).
+constexpr std::chrono::milliseconds::rep kFullQueueRetryMs = 2;
 
 // What the remedy for a missing CAP_NET_ADMIN names.
 std::string Program_Path() {
@@ -161,18 +165,26 @@ common::Error SocketCan_Channel::Change_Refused(const std::string& doing, int er
 common::Status SocketCan_Channel::Send_Frame(const Can_Frame& frame) {
   if (fd_ < 0) return Socket_Error("send", EBADF);
   const can_frame out = Kernel_Frame(frame);
+  const auto deadline = std::chrono::steady_clock::now() + common::serial::kCallTimeout;
   for (;;) {
     const ssize_t n = ::write(fd_, &out, sizeof out);
     if (n == static_cast<ssize_t>(sizeof out)) return common::Status::Ok();
     if (n >= 0) return common::Error{"send: the frame went out cut short"};
-    if (errno == EINTR) continue;
+    const int refused = errno;
+    if (refused == EINTR) continue;
     // A full transmit queue (ENOBUFS on CAN, EAGAIN on a stand-in) drains
     // at the bus's pace; wait for room as a serial write does.
-    if (errno != ENOBUFS && errno != EAGAIN) return Socket_Error("send", errno);
-    pollfd room{fd_, POLLOUT, 0};
-    const int ready = ::poll(&room, 1, static_cast<int>(common::serial::kCallTimeout.count()));
-    if (ready < 0 && errno != EINTR) return Socket_Error("send", errno);
-    if (ready == 0) return common::Error{"send: the interface took no frame for 2 s (is the bus connected?)"};
+    if (refused != ENOBUFS && refused != EAGAIN) return Socket_Error("send", refused);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return common::Error{"send: the interface took no frame for 2 s (is the bus connected?)"};
+    // A raw CAN socket stays writable while the interface's queue is full,
+    // so POLLOUT would answer at once: try again after about a few frames'
+    // time on a slow bus instead, still waking for an error.
+    const bool queue_full = refused == ENOBUFS;
+    pollfd room{fd_, static_cast<short>(queue_full ? 0 : POLLOUT), 0};
+    const int wait = static_cast<int>(
+        queue_full ? std::min<std::chrono::milliseconds::rep>(left.count(), kFullQueueRetryMs) : left.count());
+    if (::poll(&room, 1, wait) < 0 && errno != EINTR) return Socket_Error("send", errno);
     if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Socket_Error("send", Pending_Error(fd_));
   }
 }

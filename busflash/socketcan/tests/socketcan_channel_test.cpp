@@ -7,19 +7,25 @@
 // Before the kernel's headers, which then leave out what it defines.
 #include <net/if.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/can.h>
 #include <linux/can/error.h>
 #include <linux/can/netlink.h>
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
+#include <linux/tty.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "busflash/boot/boot_dialogue.h"
 #include "busflash/boot/boot_protocol.h"
@@ -543,6 +549,50 @@ TEST(SocketCanKernel, TheChannelSetsSlcan0AndSendsRightAfter) {
   const common::Status sent =
       channel.Send(Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'}));
   EXPECT_TRUE(sent.ok()) << sent.error().message;
+}
+
+// An slcan interface whose adapter stops taking bytes (nobody reads its
+// terminal): the kernel's queue fills and refuses frames with ENOBUFS while
+// the socket still polls writable. A send must give up after its time, not
+// try again and again for ever.
+TEST(SocketCanKernel, ASendIntoAFullQueueGivesUpInsteadOfTryingForEver) {
+  if (::if_nametoindex("slcan0") == 0) GTEST_SKIP() << "no slcan0 on this system";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int discipline = N_SLCAN;
+  ASSERT_EQ(::ioctl(terminal, TIOCSETD, &discipline), 0) << std::strerror(errno);
+  char name[IFNAMSIZ] = {};
+  ASSERT_EQ(::ioctl(terminal, SIOCGIFNAME, name), 0) << std::strerror(errno);
+
+  SocketCan_Channel channel(name, {}, Stand_In_Setup());
+  ASSERT_TRUE(channel.Open().ok());
+  // Bringing the interface up waits until the adapter took its commands,
+  // which a reader of the terminal tells the driver; after that, nobody reads.
+  std::atomic<bool> starting{true};
+  std::thread adapter([master, &starting] {
+    char bytes[256];
+    while (starting) {
+      pollfd readable{master, POLLIN, 0};
+      if (::poll(&readable, 1, 20) > 0) (void)::read(master, bytes, sizeof bytes);
+    }
+  });
+  const common::Status started = channel.Start(125000);
+  starting = false;
+  adapter.join();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const Can_Frame frame = Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'});
+  common::Status sent = common::Status::Ok();
+  // Far more frames than the terminal's buffer and the queue together hold.
+  for (int count = 0; count < 100000 && sent.ok(); ++count) sent = channel.Send(frame);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_NE(sent.error().message.find("took no frame"), std::string::npos) << sent.error().message;
+  channel.Close();
+  ::close(terminal);
+  ::close(master);
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ can_frame Kernel_Frame_Of(const Can_Frame& frame) {
   return out;
 }
 
-int Milliseconds_Until(Clock::time_point when, Clock::time_point now) {
-  if (when <= now) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(when - now).count());
-}
+// A raw CAN socket stays writable while the interface's own queue is full
+// (ENOBUFS), so poll() cannot say when there is room: try again after about
+// the time a few frames take on a slow bus.
+constexpr int kFullQueueRetryMs = 2;
 
 // Gone for good, as against down for a moment (someone sets its bit rate).
 bool Interface_Gone(int error_number) { return error_number == ENODEV || error_number == ENXIO; }
@@ -55,21 +55,28 @@ Serve_End Serve_Can_Bus(int can_fd, Converter_Sim& sim, std::chrono::millisecond
 
   for (;;) {
     // A full transmit queue drains at the bus's pace: wait for room.
-    bool blocked = false;
+    int blocked = 0;
     const Clock::time_point now = Clock::now();
     while (!scheduled.empty() && scheduled.front().first <= now) {
       const ssize_t n = ::write(can_fd, &scheduled.front().second, sizeof(can_frame));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == ENOBUFS || errno == EAGAIN)) {
-        blocked = true;
+        blocked = errno;
         break;
       }
       if (n < 0 && failed("answer lost", errno)) return Serve_End::Hung_Up;
       scheduled.pop_front();
     }
 
-    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {can_fd, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0}};
-    const int timeout = scheduled.empty() || blocked ? -1 : Milliseconds_Until(scheduled.front().first, now);
+    // A stand-in's socket (EAGAIN) says by POLLOUT when it has room.
+    const short wanted = static_cast<short>(POLLIN | (blocked == EAGAIN ? POLLOUT : 0));
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {can_fd, wanted, 0}};
+    int timeout = -1;
+    if (blocked == ENOBUFS) {
+      timeout = kFullQueueRetryMs;
+    } else if (blocked == 0 && !scheduled.empty()) {
+      timeout = Poll_Milliseconds_Until(scheduled.front().first, now);
+    }
     if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       log_line("LINK: poll failed: " + common::System_Error_Text(errno));

@@ -2,6 +2,7 @@
 // The simulator's event loop: waits in poll() for the updater's bytes, for a
 // reply falling due, for the port being opened or closed, or for the stop
 // request. Nothing runs while nothing happens.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,15 @@
 namespace busflash::sim {
 
 enum class Serve_End { Stopped, Hung_Up };
+
+// poll()'s timeout until `when`: 0 when it is due, at most a minute, so a
+// far-off moment never overflows the int.
+inline int Poll_Milliseconds_Until(std::chrono::steady_clock::time_point when,
+                                   std::chrono::steady_clock::time_point now) {
+  if (when <= now) return 0;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 60000));
+}
 
 // Serves until `stop_fd` turns readable or the simulated line is cut. Each
 // answer goes out `reply_delay` after the request that caused it; link

@@ -22,12 +22,6 @@ constexpr std::size_t kMaxUnwritten = 64 * 1024;
 // happens if the port cannot be held open, and must not become a busy loop.
 constexpr auto kHangUpPause = std::chrono::milliseconds(50);
 
-int Milliseconds_Until(Clock::time_point when, Clock::time_point now) {
-  if (when <= now) return 0;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now);
-  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 60000));
-}
-
 }  // namespace
 
 Serve_End Serve(Pty_Port& port, Converter_Sim& sim, std::chrono::milliseconds reply_delay, int stop_fd,
@@ -73,9 +67,9 @@ Serve_End Serve(Pty_Port& port, Converter_Sim& sim, std::chrono::milliseconds re
     if (port.Watch() >= 0) fds[count++] = {port.Watch(), POLLIN, 0};
 
     int timeout = -1;
-    if (!scheduled.empty()) timeout = Milliseconds_Until(scheduled.front().first, now);
+    if (!scheduled.empty()) timeout = Poll_Milliseconds_Until(scheduled.front().first, now);
     if (!watch_master) {
-      const int pause = Milliseconds_Until(master_pause_until, now);
+      const int pause = Poll_Milliseconds_Until(master_pause_until, now);
       timeout = timeout < 0 ? pause : std::min(timeout, pause);
     }
 
