@@ -42,6 +42,8 @@ trap cleanup EXIT
 head -c 4096 /dev/urandom >"$top/bank1.bin"
 # What the runs remember stays with the benchmark.
 export XDG_STATE_HOME="$top/state"
+# A bit rate the configurator passed to a shell would reorder the search.
+unset BUSFLASH_CONFIGURED_BIT_RATE
 
 # start_sim WORK SIM_OPTIONS...: converter-sim answering at once, so the
 # figures hold the updater's own cost only; sets terminal and sim_pid.

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
   # A real kernel with CAN sockets for the SocketCAN tests, and slcand
-  user-mode-linux kmod can-utils
+  user-mode-linux kmod can-utils iproute2
 )
 
 missing=()

@@ -538,11 +538,17 @@ TEST(SocketCanKernel, TheKernelReportsAndChangesTheLinksAsThePolicyExpects) {
 // kernel test finds the frame at the adapter.
 TEST(SocketCanKernel, TheChannelSetsSlcan0AndSendsRightAfter) {
   if (::if_nametoindex("slcan0") == 0) GTEST_SKIP() << "no slcan0 on this system";
+  const std::shared_ptr<Can_Links> links = System_Can_Links();
+  const common::Result<Can_Link> before = links->Link("slcan0");
+  ASSERT_TRUE(before.ok()) << before.error().message;
+  ASSERT_EQ(links->Set_Up(before->index, false), 0);
+  ASSERT_EQ(links->Set_Bit_Rate(before->index, 1000000), 0);
+  ASSERT_EQ(links->Set_Up(before->index, true), 0);
   SocketCan_Channel channel("slcan0", {}, Stand_In_Setup());
   ASSERT_TRUE(channel.Open().ok());
   const common::Status started = channel.Start(125000);
   ASSERT_TRUE(started.ok()) << started.error().message;
-  const common::Result<Can_Link> link = System_Can_Links()->Link("slcan0");
+  const common::Result<Can_Link> link = links->Link("slcan0");
   ASSERT_TRUE(link.ok());
   EXPECT_TRUE(link->up);
   EXPECT_EQ(link->bit_rate, 125000u);
