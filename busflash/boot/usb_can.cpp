@@ -1,6 +1,7 @@
 #include "busflash/boot/usb_can.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "busflash/boot/boot_protocol.h"
 #include "common/atomic_file.h"
@@ -128,7 +129,7 @@ void TUSB_CAN::Finish(Operation_End end) {
   const Worker_State state = state_.load();
   std::string copy;
   bool keep_copy = false;
-  if (state == Worker_State::Read_To_File && copy_file_.empty()) {
+  if (state == Worker_State::Read_To_File && reading_range_) {
     // A range read keeps only what it was asked for, and only when all of
     // it arrived.
     read_back_.resize(std::min<std::size_t>(read_back_.size(), range_size_));
@@ -195,6 +196,7 @@ Start_Result TUSB_CAN::Start_File_Read(Area area, std::uint32_t size, const std:
   // Created anew now, so a folder that takes no files refuses at once.
   if (!common::Write_File_Atomically(copy, {})) return Start_Result::kFileError;
   copy_file_ = copy;
+  reading_range_ = false;
   read_back_.clear();
   range_size_ = 0;
   start_address_ = Area_Address(area);
@@ -207,8 +209,10 @@ Start_Result TUSB_CAN::Start_File_Read(Area area, std::uint32_t size, const std:
 Start_Result TUSB_CAN::Start_Range_Read(std::uint32_t start, std::uint32_t size) {
   std::lock_guard lock(mutex_);
   if (state_.load() != Worker_State::Idle) return Start_Result::kBusy;
-  if (size == 0) return Start_Result::kRefused;
+  // A range past the top of the address space would wrap to address 0.
+  if (size == 0 || size - 1 > std::numeric_limits<std::uint32_t>::max() - start) return Start_Result::kRefused;
   copy_file_.clear();
+  reading_range_ = true;
   read_back_.clear();
   read_bytes_.clear();
   range_size_ = size;

@@ -201,8 +201,10 @@ class TUSB_CAN {
   // Inputs of the running operation: set by a start operation before the
   // state, read by the worker after it.
   std::vector<std::uint8_t> source_;
-  // Empty for a range read, which keeps its bytes.
+  // Where a file read copies the area to.
   std::filesystem::path copy_file_;
+  // A read into memory (Start_Range_Read) rather than into copy_file_.
+  bool reading_range_ = false;
   std::uint32_t range_size_ = 0;
   std::array<std::uint8_t, 64> memory_block_{};
   std::uint32_t write_length_ = 0;

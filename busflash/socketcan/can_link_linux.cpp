@@ -148,6 +148,8 @@ struct Answer {
 class Route_Socket {
  public:
   Route_Socket() : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
+    // Kept now: anything between here and the exchange may change errno.
+    if (fd_ < 0) open_error_ = errno;
     if (fd_ >= 0) (void)::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kAnswerTimeout, sizeof kAnswerTimeout);
   }
   ~Route_Socket() {
@@ -158,7 +160,7 @@ class Route_Socket {
 
   // The answer, or the errno that kept it from coming.
   std::variant<Answer, int> Exchange(Request& request) {
-    if (fd_ < 0) return errno;
+    if (fd_ < 0) return open_error_;
     static std::atomic<std::uint32_t> next_sequence{1};
     const std::uint32_t sequence = next_sequence++;
     const std::span<const std::byte> bytes = request.Finish(sequence);
@@ -204,6 +206,7 @@ class Route_Socket {
   }
 
   int fd_;
+  int open_error_ = 0;
 };
 
 ifinfomsg Link_Header(int index) {

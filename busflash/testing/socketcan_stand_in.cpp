@@ -176,7 +176,13 @@ common::Result<int> SocketCan_Stand_In::Open(const std::string&) {
 }
 
 void SocketCan_Stand_In::Stop_Serving() {
-  if (bus_fd_ >= 0) ::shutdown(bus_fd_, SHUT_RDWR);
+  int serving = -1;
+  {
+    std::lock_guard lock(mutex_);
+    serving = bus_fd_;
+  }
+  // Ends the bus thread's read; the descriptor is closed once it is gone.
+  if (serving >= 0) ::shutdown(serving, SHUT_RDWR);
   if (bus_.joinable()) bus_.join();
   std::lock_guard lock(mutex_);
   if (bus_fd_ >= 0) ::close(bus_fd_);

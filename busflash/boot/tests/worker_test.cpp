@@ -295,6 +295,9 @@ TEST_P(Worker, RefusedStartsSendNothing) {
             Start_Result::kFileError);
   const std::vector<std::uint8_t> too_long(65);
   EXPECT_EQ(can_->Start_Memory_Write(Memory_Kind::kProtectionWord, too_long), Start_Result::kRefused);
+  EXPECT_EQ(can_->Start_Range_Read(0x8000, 0), Start_Result::kRefused);
+  // Its end would wrap past the top of the address space to address 0.
+  EXPECT_EQ(can_->Start_Range_Read(0xFFFFFFC0, 0x80), Start_Result::kRefused);
   EXPECT_EQ(can_->Progress().state, Worker_State::Idle);
   EXPECT_EQ(converter_->Traffic(), traffic);
 }
