@@ -1,9 +1,11 @@
 #pragma once
 // What the configurator and the updater agree on: the updater's eight
 // arguments (port, bit-rate index, four operation codes, firmware file,
-// configuration image), the bit-rate list by selection index, the firmware
-// file names and busflash-cli's exit codes. Both programs build on this one
-// header, so neither can drift from the other.
+// configuration image), the kinds of CAN interface a port argument names,
+// the bit-rate list by selection index, the firmware and image file names,
+// the configuration image's size, the environment variable that passes the
+// configured bit rate, and busflash-cli's exit codes. Both programs build on
+// this one header, so neither can drift from the other.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,9 @@ inline constexpr std::string_view kFirmwareImageName = "sim52830.sim";
 inline constexpr std::string_view kManualFirmwareName = "Sim52xxx.sim";
 // The configuration image, relative to the configuration folder (argument 8).
 inline constexpr std::string_view kImageRelativePath = "bin/bank1.bin";
+// The configuration image's size in bytes: what the configurator compiles
+// and what the updater reads back from the converter's project area.
+inline constexpr std::size_t kImageSize = 4096;
 
 // Set by the configurator in the updater's environment: the CAN bit rate of
 // the configuration being updated, in bit/s as decimal digits ("250000").

@@ -408,7 +408,8 @@ Memory_Result Converter_Session::Read_Range(std::uint32_t start, std::uint32_t s
 Memory_Result Converter_Session::Read_Project(const std::filesystem::path& file,
                                               const std::function<void(int)>& on_progress) {
   if (std::optional<Memory_Result> refused = Not_Allowed()) return *refused;
-  return Read_Range(kProjectAddress, kProjectImageSize, file, "project read", on_progress);
+  return Read_Range(kProjectAddress, static_cast<std::uint32_t>(common::updater::kImageSize), file, "project read",
+                    on_progress);
 }
 
 Memory_Result Converter_Session::Read_Firmware(const std::filesystem::path& file,

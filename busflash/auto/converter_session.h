@@ -243,9 +243,6 @@ class Converter_Session {
   void Pause(Session_Timing::Duration duration);
   const Session_Timing& Timing() const { return setup_.timing; }
 
-  // The bytes a 4096-byte configuration image fills.
-  static constexpr std::uint32_t kProjectImageSize = 4096;
-
  private:
   // Stops the worker and forgets the connection, keeping a stop asked for.
   void Release();

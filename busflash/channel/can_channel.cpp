@@ -10,6 +10,15 @@ common::Error Stopped_Error() { return {std::string(kStoppedText)}; }
 
 }  // namespace
 
+std::string Bit_Rate_List_Text(std::span<const std::uint32_t> rates) {
+  std::string text;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
+    text += std::to_string(rates[i]);
+  }
+  return text;
+}
+
 Can_Channel::Can_Channel(std::string device, const Channel_Setup& setup)
     : device_(std::move(device)), clock_(setup.clock), timing_(setup.timing) {}
 

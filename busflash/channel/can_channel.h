@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct Channel_Setup {
 
 // What a stopped channel answers every call with.
 inline constexpr std::string_view kStoppedText = "Stopped";
+
+// Bit rates for messages: "10000, 20000 and 50000".
+std::string Bit_Rate_List_Text(std::span<const std::uint32_t> rates);
 
 class Can_Channel {
  public:

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "busflash/channel/can_channel.h"
 #include "busflash/channel/hex_text.h"
 
 namespace busflash {
@@ -30,14 +31,7 @@ std::optional<char> Slcan_Rate_Code(std::uint32_t bit_rate) {
   return std::nullopt;
 }
 
-std::string Slcan_Bit_Rates_Text() {
-  std::string text;
-  for (std::size_t i = 0; i < kSlcanBitRates.size(); ++i) {
-    if (i > 0) text += i + 1 == kSlcanBitRates.size() ? " and " : ", ";
-    text += std::to_string(kSlcanBitRates[i]);
-  }
-  return text;
-}
+std::string Slcan_Bit_Rates_Text() { return Bit_Rate_List_Text(kSlcanBitRates); }
 
 std::string Slcan_Bit_Rate_Command(std::uint32_t bit_rate) {
   const std::optional<char> code = Slcan_Rate_Code(bit_rate);

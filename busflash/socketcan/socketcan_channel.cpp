@@ -31,16 +31,6 @@ std::string Needs_Net_Admin(const std::string& doing) {
          "grant it once with: sudo setcap cap_net_admin+ep " + Program_Path();
 }
 
-// "10000, 20000 and 50000"
-std::string Rate_List(const std::vector<std::uint32_t>& rates) {
-  std::string text;
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
-    text += std::to_string(rates[i]);
-  }
-  return text;
-}
-
 // The error a socket reports after a failed poll (the interface went down
 // or away); consumed by reading it.
 int Pending_Error(int fd) {
@@ -68,7 +58,7 @@ bool SocketCan_Channel::Can_Set(std::uint32_t bit_rate) const {
 
 std::string SocketCan_Channel::Refusal_Text(std::uint32_t bit_rate) const {
   return std::to_string(bit_rate) + " bit/s cannot be set on " + Device() + " (it takes " +
-         Rate_List(Fixed_Bit_Rates()) + " bit/s)";
+         Bit_Rate_List_Text(Fixed_Bit_Rates()) + " bit/s)";
 }
 
 std::vector<std::uint32_t> SocketCan_Channel::Fixed_Bit_Rates() const {

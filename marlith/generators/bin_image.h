@@ -8,10 +8,11 @@
 #include <optional>
 
 #include "common/result.h"
+#include "common/updater_contract.h"
 
 namespace marlith {
 
-inline constexpr std::size_t kBinImageSize = 4096;
+inline constexpr std::size_t kBinImageSize = common::updater::kImageSize;
 using Bin_Image = std::array<std::uint8_t, kBinImageSize>;
 
 inline constexpr std::size_t kReceiveTableOffset = 0x000;

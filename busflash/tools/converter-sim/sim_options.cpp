@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "common/regular_file.h"
 #include "common/text_to_int.h"
 
 namespace busflash::sim {
@@ -56,15 +55,6 @@ std::optional<std::array<std::uint32_t, 3>> Figures(const std::string& text) {
   return figures;
 }
 
-common::Result<std::string> Whole_File(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return common::Error{file.string() + ": cannot be opened"};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return common::Error{file.string() + ": cannot be read"};
-  return bytes.str();
-}
-
 }  // namespace
 
 common::Status Load_Presets(Sim_Options& options) {
@@ -76,12 +66,13 @@ common::Status Load_Presets(Sim_Options& options) {
                  {options.preset_project, options.settings.converter.project, kProjectArea}};
   for (const auto& preset : presets) {
     if (!preset.file) continue;
-    common::Result<std::string> bytes = Whole_File(*preset.file);
-    if (!bytes) return bytes.error();
-    if (bytes->size() > preset.area.end - preset.area.first) {
+    common::Result<common::Regular_File> read =
+        common::Read_Regular_File(*preset.file, preset.area.end - preset.area.first);
+    if (!read) return read.error();
+    if (read->size > preset.area.end - preset.area.first) {
       return common::Error{preset.file->string() + ": larger than the " + std::string(preset.area.name) + " area"};
     }
-    preset.bytes = std::move(*bytes);
+    preset.bytes = std::move(read->bytes);
   }
   return common::Status::Ok();
 }
