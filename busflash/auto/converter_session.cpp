@@ -41,6 +41,12 @@ int Progress_Position(std::uint32_t address, std::uint32_t start_address, std::u
   return static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{passed} * 100 / range));
 }
 
+std::string Search_Step_Text(const Search_Event& event) {
+  const std::string_view why = Search_Reason_Text(event.why);
+  return std::to_string(event.bit_rate) + " bit/s" + (why.empty() ? "" : ", " + std::string(why)) + " (" +
+         std::to_string(event.remaining) + " more)";
+}
+
 Converter_Session::Converter_Session(Session_Setup setup)
     : setup_(std::move(setup)), clock_(setup_.clock != nullptr ? setup_.clock : &common::serial::Real_Clock()) {}
 

@@ -71,6 +71,10 @@ inline constexpr char kProtectionNotAcceptedText[] = "the converter's protection
 // already passed, 0 to 100 (0 when nothing has passed or the range is empty).
 int Progress_Position(std::uint32_t address, std::uint32_t start_address, std::uint32_t end_address);
 
+// A search's step as the windows show it: "125000 bit/s, the last rate found
+// on this port (3 more)".
+std::string Search_Step_Text(const Search_Event& event);
+
 struct Find_Result {
   enum class Outcome {
     kFound,

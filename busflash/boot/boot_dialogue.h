@@ -33,8 +33,10 @@ struct Search_Hint {
   Search_Reason reason = Search_Reason::kRemembered;
 };
 
-// What a search reports while it runs: each bit rate as it is tried, a bit
-// rate the interface cannot set, passed over, and the search's end.
+// What a search reports while it runs: each bit rate as it is tried and a
+// bit rate the interface cannot set, passed over. The search's end (kEnded)
+// is added by the converter session, which alone knows when a search of its
+// own is over, found or not.
 struct Search_Event {
   enum class Kind { kTrying, kSkipped, kEnded };
   Kind kind = Kind::kTrying;

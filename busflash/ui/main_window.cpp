@@ -491,10 +491,7 @@ void TFMain::Apply_Protection(const Protection_Reading& reading) {
 
 void TFMain::Show_Search(const Search_Event& event, QLabel* label) {
   if (event.kind != Search_Event::Kind::kTrying) return;
-  const std::string_view why = Search_Reason_Text(event.why);
-  label->setText(QString::fromLatin1(kSearchingText) + QLatin1Char(' ') + QString::number(event.bit_rate) +
-                 QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
-                 QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
+  label->setText(QString::fromLatin1(kSearchingText) + QLatin1Char(' ') + To_Q(Search_Step_Text(event)));
 }
 
 bool TFMain::Connected() {
@@ -652,11 +649,8 @@ void TFMain::Run_Auto_Sequence() {
     const int done = tried++;
     const int position = 100 * done / (done + 1 + event.remaining);
     Post([this, event, position] {
-      const std::string_view why = Search_Reason_Text(event.why);
       ProgressBar1_->setValue(position);
-      ProgressBar1_->setFormat(QStringLiteral("Searching ") + QString::number(event.bit_rate) +
-                               QStringLiteral(" bit/s") + (why.empty() ? QString() : QStringLiteral(", ") + To_Q(why)) +
-                               QStringLiteral(" (") + QString::number(event.remaining) + QStringLiteral(" more)"));
+      ProgressBar1_->setFormat(QStringLiteral("Searching ") + To_Q(Search_Step_Text(event)));
     });
   });
   Auto_Sequence* sequence = sequence_.get();
