@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> Default_Bit_Rate_Memory_File() {
   } else {
     return std::nullopt;
   }
-  return state / common::updater::kProgram / "bit-rates";
+  return state / common::updater::kProgram / kBitRateMemoryName;
 }
 
 std::optional<std::uint32_t> Configured_Bit_Rate() {

@@ -12,6 +12,9 @@
 
 namespace busflash {
 
+// The state file's name, in the program's folder of the state home.
+inline constexpr std::string_view kBitRateMemoryName = "bit-rates";
+
 // $XDG_STATE_HOME/busflash/bit-rates (an XDG_STATE_HOME that is no absolute
 // path counts as unset), else ~/.local/state/busflash/bit-rates; nothing
 // without a home folder.

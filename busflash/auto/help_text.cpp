@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "busflash/auto/bit_rate_memory.h"
+#include "busflash/auto/cli_arguments.h"
 #include "busflash/auto/exit_codes.h"
 #include "busflash/boot/boot_protocol.h"
 #include "busflash/slcan/slcan_commands.h"
@@ -112,6 +114,32 @@ std::string Arguments_Help() {
       Help_Entry("PROJECT_FILE", 2, 15,
                  "configuration image (" + std::string(common::updater::kImageRelativePath) + " of a configuration)");
   return help;
+}
+
+std::string Cli_Usage() {
+  const std::string program(common::updater::kCliProgram);
+  std::string usage = "Usage: " + program + " [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n";
+  const std::string indent(std::string_view("Usage: ").size(), ' ');
+  for (const Subcommand& subcommand : kSubcommands) {
+    usage += indent + program + " [OPTIONS] " + std::string(subcommand.name) + " PORT INDEX" +
+             (subcommand.takes_file ? " FILE" : "") + (subcommand.action == Cli_Action::kIdentify ? " [--json]" : "") +
+             "\n";
+  }
+  return usage + indent + program + " --list-ports\n";
+}
+
+std::string Single_Index_Help() {
+  return "INDEX a BAUD_INDEX from " + std::to_string(common::updater::kSearchIndex) + " (search) to " +
+         std::to_string(common::updater::kBitRateChoices.size() - 1);
+}
+
+std::string Search_Order_Help() {
+  return "A search (index " + std::to_string(common::updater::kSearchIndex) +
+         ") tries first the bit rate last found on the same port (kept in $XDG_STATE_HOME/" +
+         std::string(common::updater::kProgram) + "/" + std::string(kBitRateMemoryName) +
+         ", default ~/.local/state), then the configuration's bit rate when $" +
+         std::string(common::updater::kConfiguredBitRateVariable) + " gives it in bit/s, then the usual order from " +
+         std::to_string(Bit_Rate_Of_Index(kFirstSearchIndex)) + " bit/s up, no rate twice.";
 }
 
 std::string Exit_Codes_Help() {

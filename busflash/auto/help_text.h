@@ -13,6 +13,13 @@ std::string Help_Entry(std::string_view label, std::size_t indent, std::size_t l
 
 // The eight arguments and the forms of the port argument.
 std::string Arguments_Help();
+// The usage lines of busflash-cli: the eight arguments, each single
+// operation and the port listing.
+std::string Cli_Usage();
+// What INDEX of a single operation may be.
+std::string Single_Index_Help();
+// The order in which a search tries the bit rates.
+std::string Search_Order_Help();
 // "Exit codes:" and one entry per code.
 std::string Exit_Codes_Help();
 

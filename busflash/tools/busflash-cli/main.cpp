@@ -29,15 +29,6 @@ namespace {
 
 namespace exit_code = common::updater::exit_code;
 
-constexpr const char* kUsage =
-    "Usage: busflash-cli [OPTIONS] PORT BAUD_INDEX C1 C2 C3 C4 FIRMWARE_FILE PROJECT_FILE\n"
-    "       busflash-cli [OPTIONS] identify PORT INDEX [--json]\n"
-    "       busflash-cli [OPTIONS] read-project PORT INDEX FILE\n"
-    "       busflash-cli [OPTIONS] read-firmware PORT INDEX FILE\n"
-    "       busflash-cli [OPTIONS] go-to-application PORT INDEX\n"
-    "       busflash-cli [OPTIONS] boot PORT INDEX\n"
-    "       busflash-cli --list-ports\n";
-
 constexpr const char* kHelpIntro =
     "\n"
     "Updates the converter over CAN: finds the converter, checks its protection\n"
@@ -46,14 +37,6 @@ constexpr const char* kHelpIntro =
     "application.\n"
     "\n"
     "Arguments (those of the updater's own command line):\n";
-
-constexpr const char* kSingleIntro =
-    "\n"
-    "Single operations, for scripts: PORT as above, INDEX a BAUD_INDEX from 0\n"
-    "(search) to 11. Each but boot sends the converter back to its application\n"
-    "at the end. Reading the project or the firmware needs an accepted\n"
-    "protection word, as writing does; FILE is replaced only once all of it was\n"
-    "read. identify --json prints one JSON object.\n";
 
 constexpr const char* kOptions =
     "\n"
@@ -77,17 +60,19 @@ constexpr const char* kOptions =
     "\n";
 
 std::string Help_Text() {
-  std::string help = std::string(kUsage) + kHelpIntro + busflash::Arguments_Help() + kSingleIntro;
+  std::string help =
+      busflash::Cli_Usage() + kHelpIntro + busflash::Arguments_Help() + "\n" +
+      busflash::Help_Entry("", 0, 0,
+                           "Single operations, for scripts: PORT as above, " + busflash::Single_Index_Help() +
+                               ". Each but boot sends the converter back to its application at the "
+                               "end. Reading the project or the firmware needs an accepted protection "
+                               "word, as writing does; FILE is replaced only once all of it was read. "
+                               "identify --json prints one JSON object.");
   for (const busflash::Subcommand& subcommand : busflash::kSubcommands) {
     help += busflash::Help_Entry(subcommand.name, 2, 20, subcommand.summary);
   }
   help += kOptions;
-  help += busflash::Help_Entry(
-      "", 0, 0,
-      "A search (index 0) tries first the bit rate last found on the same port (kept in "
-      "$XDG_STATE_HOME/busflash/bit-rates, default ~/.local/state), then the configuration's bit rate when $" +
-          std::string(common::updater::kConfiguredBitRateVariable) +
-          " gives it in bit/s, then the usual order from 20000 bit/s up, no rate twice.");
+  help += busflash::Help_Entry("", 0, 0, busflash::Search_Order_Help());
   return help + "\n" + busflash::Exit_Codes_Help();
 }
 
@@ -210,7 +195,7 @@ int Run_Update(const busflash::Cli_Arguments& parsed) {
   const busflash::Command_Line line = busflash::Read_Command_Line(parsed.updater_arguments);
   if (!line.Anything_Requested()) {
     Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
-    std::cerr << kUsage;
+    std::cerr << busflash::Cli_Usage();
     return exit_code::kUsage;
   }
   busflash::Auto_Sequence sequence(line, Setup_Of(parsed));
@@ -257,7 +242,7 @@ int main(int argc, char** argv) {
   const common::Result<busflash::Cli_Arguments> parsed = busflash::Parse_Cli_Arguments(arguments);
   if (!parsed) {
     Error_Line(parsed.error().message);
-    std::cerr << kUsage << "Try 'busflash-cli --help'.\n";
+    std::cerr << busflash::Cli_Usage() << "Try 'busflash-cli --help'.\n";
     return exit_code::kUsage;
   }
   switch (parsed->action) {
