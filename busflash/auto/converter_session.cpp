@@ -270,12 +270,23 @@ Memory_Result Converter_Session::Start_Failure(Start_Result started, const std::
 }
 
 Memory_Result Converter_Session::Write_Memory(Memory_Kind kind, std::span<const std::uint8_t> data,
-                                              const std::string& what) {
+                                              const std::string& what, Session_Timing::Duration pause) {
   if (worker_->Start_Memory_Write(kind, data) != Start_Result::kStarted) {
     return Failed(Memory_Outcome::kTransferFailed, "the " + what + " was not sent: the worker was busy");
   }
+  if (pause > Session_Timing::Duration::zero()) worker_->Clock().Sleep(pause);
+  // A pause is meant to cover the write; a converter that answers late must
+  // not make the next step find the worker busy.
   worker_->Wait_Idle(kWaitForever);
   return Operation_Outcome(what);
+}
+
+Memory_Result Converter_Session::Memory_Read(Start_Result started, const std::string& what) {
+  if (started != Start_Result::kStarted) {
+    return Failed(Memory_Outcome::kTransferFailed, "the " + what + " was not read: the worker was busy");
+  }
+  worker_->Wait_Idle(kWaitForever);
+  return Operation_Outcome(what + " read");
 }
 
 Memory_Result Converter_Session::Write_Protection_Word(std::uint32_t word) {
@@ -289,11 +300,7 @@ Memory_Result Converter_Session::Write_Protection_Word(std::uint32_t word) {
 
 Header_Result Converter_Session::Read_Project_Header() {
   if (std::optional<Memory_Result> refused = Not_Allowed()) return {*refused, {}};
-  if (worker_->Start_Header_Read() != Start_Result::kStarted) {
-    return {Failed(Memory_Outcome::kTransferFailed, "the project header was not read: the worker was busy"), {}};
-  }
-  worker_->Wait_Idle(kWaitForever);
-  Header_Result read{Operation_Outcome("project header read"), {}};
+  Header_Result read{Memory_Read(worker_->Start_Header_Read(), "project header"), {}};
   if (!read.result.Done()) return read;
   const std::array<std::uint8_t, 16> bytes = worker_->Project_Header();
   read.header = {Little_Endian(&bytes[0]), Little_Endian(&bytes[4]), Little_Endian(&bytes[8])};
@@ -312,11 +319,7 @@ Memory_Result Converter_Session::Write_Project_Header(const Project_Header& head
 
 Firmware_Information_Result Converter_Session::Read_Firmware_Information() {
   if (std::optional<Memory_Result> refused = Not_Allowed()) return {*refused, {}};
-  if (worker_->Start_Firmware_Information_Read() != Start_Result::kStarted) {
-    return {Failed(Memory_Outcome::kTransferFailed, "the firmware information was not read: the worker was busy"), {}};
-  }
-  worker_->Wait_Idle(kWaitForever);
-  Firmware_Information_Result read{Operation_Outcome("firmware information read"), {}};
+  Firmware_Information_Result read{Memory_Read(worker_->Start_Firmware_Information_Read(), "firmware information"), {}};
   if (read.result.Done()) read.figures = worker_->Firmware_Information();
   return read;
 }
@@ -333,14 +336,7 @@ Memory_Result Converter_Session::Write_File(Area area, const std::filesystem::pa
 }
 
 Memory_Result Converter_Session::Write_Firmware_Information() {
-  if (worker_->Start_Memory_Write(Memory_Kind::kFirmwareInformation, {}) != Start_Result::kStarted) {
-    return Failed(Memory_Outcome::kTransferFailed, "the firmware information was not sent");
-  }
-  worker_->Clock().Sleep(setup_.timing.information_pause);
-  // The pause is meant to cover the write; a converter that answers late
-  // must not make the next step find the worker busy.
-  worker_->Wait_Idle(kWaitForever);
-  return Operation_Outcome("firmware information");
+  return Write_Memory(Memory_Kind::kFirmwareInformation, {}, "firmware information", setup_.timing.information_pause);
 }
 
 Memory_Result Converter_Session::Read_Back(Area area, const std::filesystem::path& file, std::uint32_t size,

@@ -261,7 +261,12 @@ class Converter_Session {
   // Why a start operation did not start.
   Memory_Result Start_Failure(Start_Result started, const std::filesystem::path& file, std::uint32_t size, Area area,
                               bool reading) const;
-  Memory_Result Write_Memory(Memory_Kind kind, std::span<const std::uint8_t> data, const std::string& what);
+  // One block written from memory; `pause` is the converter's time for it,
+  // waited before the worker is asked whether it is done.
+  Memory_Result Write_Memory(Memory_Kind kind, std::span<const std::uint8_t> data, const std::string& what,
+                             Session_Timing::Duration pause = {});
+  // Waits for a one-block read the worker `started`.
+  Memory_Result Memory_Read(Start_Result started, const std::string& what);
   Memory_Result Write_File(Area area, const std::filesystem::path& file, const Area_Update& update);
   Memory_Result Write_Firmware_Information();
   Memory_Result Read_Back(Area area, const std::filesystem::path& file, std::uint32_t size,

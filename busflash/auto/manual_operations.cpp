@@ -58,6 +58,13 @@ std::optional<Project_Header> Typed_Project_Header(std::string_view can0_bit_rat
   return Project_Header{*can0, *can1, *id};
 }
 
+std::optional<std::filesystem::path> Expected_Manual_Firmware(const std::filesystem::path& master_folder) {
+  const std::filesystem::path expected = master_folder / common::updater::kManualFirmwareName;
+  std::error_code ec;
+  if (std::filesystem::exists(expected, ec)) return expected;
+  return std::nullopt;
+}
+
 bool Listed_Bit_Rate(std::uint32_t bit_rate) {
   const auto& choices = common::updater::kBitRateChoices;
   return std::any_of(choices.begin() + 1, choices.end(),

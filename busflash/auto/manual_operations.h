@@ -52,6 +52,10 @@ inline constexpr std::string_view kReadingProjectText = "Reading project...";
 
 // --- Firmware ----------------------------------------------------------
 
+// The firmware file the manual write sends from `master_folder`; nothing
+// when it is not there, and the user is to pick one.
+std::optional<std::filesystem::path> Expected_Manual_Firmware(const std::filesystem::path& master_folder);
+
 enum class Firmware_Outcome { kDone, kWriteError, kReadError, kReadBackDiffers };
 
 struct Firmware_Result {

@@ -582,9 +582,9 @@ void TFMain::Show_Firmware_Status(const QString& text, bool start_progress) {
 }
 
 std::optional<std::filesystem::path> TFMain::Manual_Firmware_File() {
-  const std::filesystem::path expected = services_.master_folder / common::updater::kManualFirmwareName;
-  std::error_code ec;
-  if (std::filesystem::exists(expected, ec)) return expected;
+  if (std::optional<std::filesystem::path> expected = Expected_Manual_Firmware(services_.master_folder)) {
+    return expected;
+  }
   if (services_.choose_firmware) return services_.choose_firmware(services_.master_folder);
   const QString chosen =
       QFileDialog::getOpenFileName(this, QStringLiteral("Firmware file"), To_Q(services_.master_folder.string()),
