@@ -41,10 +41,8 @@ std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen);
 // The CAN bit rate in bit/s the image sets the converter to.
 std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image);
 
-// Replaces path_project/bin/bank1.bin atomically.
+// Replaces the image file of the configuration folder (Image_File_In)
+// atomically.
 [[nodiscard]] common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image);
-
-// The image file of a configuration folder.
-std::filesystem::path Bin_File(const std::filesystem::path& path_project);
 
 }  // namespace marlith
