@@ -7,6 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/atomic_file.h"
 #include "common/regular_file.h"
 #include "marlith/generators/bin_image_layout.h"
 #include "marlith/model/byte_swap.h"
@@ -214,13 +215,17 @@ common::Status Write_Configuration(const Configuration_Files& files, const Decod
 
 common::Status Write_Configuration_Folder(const std::filesystem::path& folder,
                                           const Decoded_Configuration& configuration) {
-  std::error_code ec;
-  // A configuration made by hand has the image's folder too: the update
-  // writes the image there.
-  const std::filesystem::path bin_folder = Image_Folder_In(folder);
-  std::filesystem::create_directories(bin_folder, ec);
-  if (ec) return common::Error{"Cannot create " + Quoted(bin_folder) + ": " + ec.message()};
-  return Write_Configuration(Configuration_Files_In(folder), configuration);
+  // Written one by one into the folder itself, a failure at the second or
+  // third file would leave a mix of the old configuration and the new one.
+  return common::Replace_Folder_Atomically(folder, [&](const std::filesystem::path& fresh) -> common::Status {
+    std::error_code ec;
+    // A configuration made by hand has the image's folder too: the update
+    // writes the image there.
+    const std::filesystem::path bin_folder = Image_Folder_In(fresh);
+    std::filesystem::create_directories(bin_folder, ec);
+    if (ec) return common::Error{"Cannot create " + Quoted(bin_folder) + ": " + ec.message()};
+    return Write_Configuration(Configuration_Files_In(fresh), configuration);
+  });
 }
 
 std::optional<std::string> Create_Configuration_From_Image(Workspace_State& state, const std::string& name,
@@ -230,8 +235,7 @@ std::optional<std::string> Create_Configuration_From_Image(Workspace_State& stat
   if (!decoded) return decoded.error().message;
   const Workspace_State before = state;
   if (const std::optional<int> refused = Create_Configuration(state, name)) return texts[*refused];
-  if (const common::Status written = Write_Configuration(Configuration_Files_In(state.Path_Project), *decoded);
-      !written) {
+  if (const common::Status written = Write_Configuration_Folder(state.Path_Project, *decoded); !written) {
     // The folder was made a moment ago and holds nothing of the user's.
     std::error_code ec;
     std::filesystem::remove_all(state.Path_Project, ec);

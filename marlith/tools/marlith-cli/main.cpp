@@ -103,6 +103,8 @@ Exit status:
      Nothing is written then.
 
 Files are replaced atomically: an existing FILE stays intact on failure.
+decode replaces FOLDER as a whole: on failure it keeps its old files, or is
+not created.
 )";
 
 int Usage_Error(const std::string& message) {
