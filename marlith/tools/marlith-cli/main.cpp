@@ -215,12 +215,7 @@ int Run_Gsd(const std::vector<std::string>& args) {
 }
 
 int Run_Map(std::vector<std::string> args) {
-  bool json = false;
-  std::erase_if(args, [&json](const std::string& arg) {
-    if (arg != "--json") return false;
-    json = true;
-    return true;
-  });
+  const bool json = Take_Flag(args, "--json");
   std::string problem;
   const auto parsed = Parse_Dir_Output(args, false, problem);
   if (!parsed) return Usage_Error(problem);
