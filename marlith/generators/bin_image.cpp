@@ -99,6 +99,13 @@ std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen) {
   return std::nullopt;
 }
 
+std::optional<std::string> Update_Refusal_Line(const std::filesystem::path& file_pargen, const Text_Table& texts) {
+  const std::optional<int> refused = Update_Refusal(file_pargen);
+  if (!refused) return std::nullopt;
+  return "\"" + file_pargen.string() +
+         "\" does not exist; an update of this configuration is refused: " + texts[*refused];
+}
+
 std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image) { return Get_Param(image, kCanBitRate); }
 
 common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image) {

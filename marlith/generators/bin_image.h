@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/result.h"
 #include "common/updater_contract.h"
+#include "marlith/texts/text_table.h"
 
 namespace marlith {
 
@@ -37,6 +39,10 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
 // carries the format's defaults, PROFIBUS address 0 among them, which no
 // master can reach: text::kImageNeedsParameters.
 std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen);
+
+// The same refusal as one line for a terminal or a log: the file that is
+// missing, then the text the window shows.
+std::optional<std::string> Update_Refusal_Line(const std::filesystem::path& file_pargen, const Text_Table& texts);
 
 // The CAN bit rate in bit/s the image sets the converter to.
 std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image);

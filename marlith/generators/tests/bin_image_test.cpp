@@ -212,8 +212,14 @@ TEST_F(Bin_Image_Test, UpdateIsRefusedWithoutParGen) {
   std::filesystem::create_directories(File("ParGen.xml"));
   EXPECT_EQ(Update_Refusal(File("ParGen.xml")), 83);
   std::filesystem::remove(File("ParGen.xml"));
+  Text_Table texts;
+  texts.Load_Default_Texts();
+  EXPECT_EQ(Update_Refusal_Line(File("ParGen.xml"), texts),
+            "\"" + File("ParGen.xml").string() +
+                "\" does not exist; an update of this configuration is refused: " + texts[83]);
   Par_Gen("");
   EXPECT_EQ(Update_Refusal(File("ParGen.xml")), std::nullopt);
+  EXPECT_EQ(Update_Refusal_Line(File("ParGen.xml"), texts), std::nullopt);
 }
 
 TEST_F(Bin_Image_Test, SaveBinReplacesBank1AndReportsAMissingFolder) {

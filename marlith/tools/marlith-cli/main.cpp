@@ -194,10 +194,7 @@ int Run_Image(const std::vector<std::string>& args) {
   }
   // The image is written all the same: scripts and checks build the
   // format's default image this way.
-  if (const std::optional<int> refused = marlith::Update_Refusal(files.pargen)) {
-    std::cerr << "\"" << files.pargen.string()
-              << "\" does not exist; an update of this configuration is refused: " << English_Texts()[*refused] << "\n";
-  }
+  if (const auto refused = marlith::Update_Refusal_Line(files.pargen, English_Texts())) std::cerr << *refused << "\n";
   return kExitOk;
 }
 
