@@ -157,8 +157,7 @@ int main(int argc, char* argv[]) {
       return 2;
     }
     state.Selected_Language = language;
-    marlith::Load_Language(texts, state.Dir_Language, state.Selected_Language);
-    marlith::ui::Use_Qt_Language(state.Selected_Language);
+    marlith::ui::Use_Language(texts, state.Dir_Language, state.Selected_Language);
   }
   marlith::Row_Clipboard clipboard;
   common::ui::Recording_Message_Service messages;
