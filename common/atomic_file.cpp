@@ -80,28 +80,11 @@ void Remove_Stale_Temporaries(const std::filesystem::path& folder, const std::st
   ::closedir(listing);
 }
 
-// Creates a new temporary file. Its mode is 0666 less the umask, applied by
-// the system: reading the umask would mean changing it for every thread.
-int Create_Temporary(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char noise[kRandomLength];
-    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    std::string suffix;
-    for (const unsigned char r : noise) suffix += kRandomLetters[r % kRandomLetters.size()];
-    name = (folder / (prefix + suffix)).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// The same for a new temporary folder, which starts with mode 0777 less the
-// umask and empty.
-int Create_Temporary_Folder(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+// Tries random names `prefix` + six letters in `folder` until `create`
+// makes one (0) or fails other than for a name in use (its errno).
+template <typename Create>
+int Create_With_Free_Name(const std::filesystem::path& folder, const std::string& prefix, std::string& name,
+                          Create create) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char noise[kRandomLength];
     if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
@@ -111,10 +94,29 @@ int Create_Temporary_Folder(const std::filesystem::path& folder, const std::stri
     std::string suffix;
     for (const unsigned char r : noise) suffix += kRandomLetters[r % kRandomLetters.size()];
     name = (folder / (prefix + suffix)).string();
-    if (::mkdir(name.c_str(), 0777) == 0) return 0;
-    if (errno != EEXIST) return errno;
+    if (const int e = create(name); e != EEXIST) return e;
   }
   return EEXIST;
+}
+
+// Creates a new temporary file. Its mode is 0666 less the umask, applied by
+// the system: reading the umask would mean changing it for every thread.
+int Create_Temporary(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+  int fd = -1;
+  const int e = Create_With_Free_Name(folder, prefix, name, [&fd](const std::string& candidate) {
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (e != 0) errno = e;
+  return fd;
+}
+
+// The same for a new temporary folder, which starts empty with mode 0777
+// less the umask.
+int Create_Temporary_Folder(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+  return Create_With_Free_Name(folder, prefix, name, [](const std::string& candidate) {
+    return ::mkdir(candidate.c_str(), 0777) == 0 ? 0 : errno;
+  });
 }
 
 int Write_All(int fd, std::string_view bytes) {
