@@ -80,23 +80,43 @@ void Remove_Stale_Temporaries(const std::filesystem::path& folder, const std::st
   ::closedir(listing);
 }
 
-// Creates a new temporary file. Its mode is 0666 less the umask, applied by
-// the system: reading the umask would mean changing it for every thread.
-int Create_Temporary(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+// Tries random names `prefix` + six letters in `folder` until `create`
+// makes one (0) or fails other than for a name in use (its errno).
+template <typename Create>
+int Create_With_Free_Name(const std::filesystem::path& folder, const std::string& prefix, std::string& name,
+                          Create create) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char noise[kRandomLength];
     if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
       if (errno == EINTR) continue;
-      return -1;
+      return errno;
     }
     std::string suffix;
     for (const unsigned char r : noise) suffix += kRandomLetters[r % kRandomLetters.size()];
     name = (folder / (prefix + suffix)).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (const int e = create(name); e != EEXIST) return e;
   }
-  errno = EEXIST;
-  return -1;
+  return EEXIST;
+}
+
+// Creates a new temporary file. Its mode is 0666 less the umask, applied by
+// the system: reading the umask would mean changing it for every thread.
+int Create_Temporary(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+  int fd = -1;
+  const int e = Create_With_Free_Name(folder, prefix, name, [&fd](const std::string& candidate) {
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (e != 0) errno = e;
+  return fd;
+}
+
+// The same for a new temporary folder, which starts empty with mode 0777
+// less the umask.
+int Create_Temporary_Folder(const std::filesystem::path& folder, const std::string& prefix, std::string& name) {
+  return Create_With_Free_Name(folder, prefix, name, [](const std::string& candidate) {
+    return ::mkdir(candidate.c_str(), 0777) == 0 ? 0 : errno;
+  });
 }
 
 int Write_All(int fd, std::string_view bytes) {
@@ -139,6 +159,38 @@ int Sync_Folder(const std::filesystem::path& folder) {
   return result;
 }
 
+// Flushes every file and folder of a tree: the copies made by the standard
+// library are not, and the old folder is removed once the new one is in
+// place, so a crash must not find the copies still unwritten.
+int Sync_Tree(const std::filesystem::path& root) {
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_symlink(type_ec)) continue;
+    if (it->is_directory(type_ec)) {
+      if (const int e = Sync_Folder(it->path())) return e;
+    } else if (it->is_regular_file(type_ec)) {
+      const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) return errno;
+      const int e = ::fsync(fd) != 0 ? errno : 0;
+      ::close(fd);
+      if (e != 0 && e != EINVAL) return e;
+    }
+  }
+  if (ec) return ec.value();
+  return Sync_Folder(root);
+}
+
+// The fill's message speaks of the folder the user named, not of the fresh
+// one whose name is ours.
+Error Naming_Target(Error error, const std::string& fresh, const std::string& target) {
+  for (std::size_t at = error.message.find(fresh); at != std::string::npos;
+       at = error.message.find(fresh, at + target.size())) {
+    error.message.replace(at, fresh.size(), target);
+  }
+  return error;
+}
+
 }  // namespace
 
 Status Write_File_Atomically(const std::filesystem::path& target, std::string_view bytes) {
@@ -171,6 +223,77 @@ Status Write_File_Atomically(const std::filesystem::path& target, std::string_vi
   if (::close(fd) != 0) return fail(errno, false);
   if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(errno, false);
   if (const int e = Sync_Folder(folder)) return Failure(target, e);
+  return Status::Ok();
+}
+
+Status Replace_Folder_Atomically(const std::filesystem::path& target,
+                                 const std::function<Status(const std::filesystem::path& fresh)>& fill) {
+  namespace fs = std::filesystem;
+  // "out/" names the folder "out"; its trailing separator would make the
+  // link test below look through a link.
+  const fs::path named = target.has_filename() ? target : target.parent_path();
+  int link_error = 0;
+  const fs::path folder = Resolve_Links(named, link_error);
+  if (folder.empty()) return Failure(named, link_error);
+  fs::path parent = folder.parent_path();
+  if (parent.empty()) parent = ".";
+
+  struct stat old_folder {};
+  const bool replacing = ::stat(folder.c_str(), &old_folder) == 0;
+  if (!replacing && errno != ENOENT) return Failure(named, errno);
+  if (replacing && !S_ISDIR(old_folder.st_mode)) return Failure(named, ENOTDIR);
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) return Failure(named, ec.value());
+
+  const std::string prefix = Temporary_Prefix(folder.filename().string());
+  std::string fresh;
+  if (const int e = Create_Temporary_Folder(parent, prefix, fresh)) return Failure(named, e);
+  auto fail = [&](int error_number) {
+    std::error_code ignored;
+    fs::remove_all(fresh, ignored);
+    return Status(Failure(named, error_number));
+  };
+
+  if (replacing) {
+    fs::copy(folder, fresh, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) return fail(ec.value());
+  }
+  if (Status filled = fill(fresh); !filled) {
+    std::error_code ignored;
+    fs::remove_all(fresh, ignored);
+    return Naming_Target(filled.error(), fresh, named.string());
+  }
+  if (const int e = Sync_Tree(fresh)) return fail(e);
+  if (!replacing) {
+    if (::rename(fresh.c_str(), folder.c_str()) != 0) return fail(errno);
+    if (const int e = Sync_Folder(parent)) return Failure(named, e);
+    return Status::Ok();
+  }
+
+  // The old folder keeps its mode, owner and group, as a replaced file does.
+  if (::chmod(fresh.c_str(), old_folder.st_mode & 07777) != 0) return fail(errno);
+  if (::chown(fresh.c_str(), old_folder.st_uid, old_folder.st_gid) != 0 && errno != EPERM) return fail(errno);
+  // Renaming onto a new empty folder reserves a free name for the old one.
+  std::string aside;
+  if (const int e = Create_Temporary_Folder(parent, prefix, aside)) return fail(e);
+  if (::rename(folder.c_str(), aside.c_str()) != 0) {
+    const int e = errno;
+    ::rmdir(aside.c_str());
+    return fail(e);
+  }
+  if (::rename(fresh.c_str(), folder.c_str()) != 0) {
+    const int e = errno;
+    if (::rename(aside.c_str(), folder.c_str()) != 0) {
+      // Nothing is lost, but the user must be told where the old folder is.
+      Status failed = fail(e);
+      return Error{failed.error().message + "; the folder's old contents are in \"" + aside + "\""};
+    }
+    return fail(e);
+  }
+  if (const int e = Sync_Folder(parent)) return Failure(named, e);
+  // A failure here leaves a hidden stray folder, never a wrong one.
+  fs::remove_all(aside, ec);
   return Status::Ok();
 }
 

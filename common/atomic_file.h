@@ -9,6 +9,7 @@
 // replaced; the folder is synced after the rename; and temporary files of
 // the same file that a crash left behind more than a day ago are removed.
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "common/result.h"
@@ -16,6 +17,17 @@
 namespace common {
 
 Status Write_File_Atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Replaces the folder `target` as a whole. `fill` gets a fresh folder beside
+// it (same parent, so the renames stay on one file system) holding a copy of
+// what `target` holds, or nothing when it does not exist yet, and changes it;
+// only when that succeeds does the result take target's place by rename, and
+// the old folder is removed. On any failure `target` is wholly as it was (or
+// still missing) and the fresh folder is gone. Messages of `fill` that name
+// the fresh folder name `target` instead. A symbolic link to a folder stays a
+// link and the folder it points at is replaced.
+[[nodiscard]] Status Replace_Folder_Atomically(const std::filesystem::path& target,
+                                               const std::function<Status(const std::filesystem::path& fresh)>& fill);
 
 // The system's own wording of an errno value, e.g. "Permission denied".
 std::string System_Error_Text(int error_number);

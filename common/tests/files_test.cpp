@@ -2,9 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/testing/temp_folder.h"
@@ -128,6 +131,68 @@ TEST_F(Files, MissingFolderIsAnError) {
   const common::Status s = common::Write_File_Atomically(dir_ / "no" / "a.bin", "x");
   ASSERT_FALSE(s.ok());
   EXPECT_NE(s.error().message.find("No such file or directory"), std::string::npos);
+}
+
+// What a folder holds, each file with its contents and each folder with a
+// trailing "/", sorted: two folders compare equal when they hold the same.
+std::string Tree_Of(const fs::path& folder) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (entry.is_regular_file()) bytes << in.rdbuf();
+    lines.push_back(entry.is_directory() ? name + "/" : name + "=" + bytes.str());
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string& line : lines) tree += line + "\n";
+  return tree;
+}
+
+// The fill writes two files and fails at the third: the folder must come out
+// wholly old (or still missing), never as a mix, and no fresh folder stays.
+TEST_F(Files, FolderReplacementFailingPartWayLeavesTheOldFolder) {
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over an existing folder" : "into a new folder");
+    const fs::path target = dir_ / (existing ? "Line 1" : "new") / "";
+    if (existing) {
+      fs::create_directories(dir_ / "Line 1" / "bin");
+      Write("Line 1/a.xml", "old a");
+      Write("Line 1/notes.txt", "mine");
+    }
+    const std::string before = existing ? Tree_Of(target) : "";
+    const common::Status s = common::Replace_Folder_Atomically(target, [](const fs::path& fresh) -> common::Status {
+      if (!common::Write_File_Atomically(fresh / "a.xml", "new a").ok()) return common::Error{"a.xml"};
+      if (!common::Write_File_Atomically(fresh / "b.xml", "new b").ok()) return common::Error{"b.xml"};
+      return common::Error{"Cannot write \"" + (fresh / "c.xml").string() + "\": Is a directory"};
+    });
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message, "Cannot write \"" + (target.parent_path() / "c.xml").string() + "\": Is a directory");
+    if (existing) {
+      EXPECT_EQ(Tree_Of(target), before);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    // "Line 1" alone: no fresh folder and no old one set aside are left.
+    EXPECT_EQ(Entries_In(dir_), 1u);
+  }
+}
+
+TEST_F(Files, FolderReplacementKeepsWhatTheFillLeavesAlone) {
+  fs::create_directories(dir_ / "real" / "bin");
+  Write("real/a.xml", "old a");
+  Write("real/bin/bank1.bin", "image");
+  fs::permissions(dir_ / "real", fs::perms(0750));
+  // A link to the folder stays a link, and the folder it points at is replaced.
+  fs::create_directory_symlink("real", dir_ / "link");
+  const common::Status s = common::Replace_Folder_Atomically(
+      dir_ / "link", [](const fs::path& fresh) { return common::Write_File_Atomically(fresh / "a.xml", "new a"); });
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(Tree_Of(dir_ / "real"), "a.xml=new a\nbin/\nbin/bank1.bin=image\n");
+  EXPECT_EQ(Mode_Of(dir_ / "real"), fs::perms(0750));
+  EXPECT_EQ(Entries_In(dir_), 2u);
 }
 
 TEST_F(Files, XmlReaderSkipsPrologAndNamesTheFileOnErrors) {

@@ -17,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace marlith::image_layout;
   marlith::Bin_Image image{};
   std::copy_n(data, std::min(size, image.size()), image.begin());
-  if (size == 0 || (data[0] & 1) == 0) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < kChecksum; ++i) sum += image[marlith::kParamBlockOffset + i];
-    for (std::size_t i = 0; i < 4; ++i) {
-      image[marlith::kParamBlockOffset + kChecksum + i] = static_cast<std::uint8_t>(sum >> (8 * i));
-    }
-  }
+  if (size == 0 || (data[0] & 1) == 0) Put_Param(image, kChecksum, Param_Checksum(image));
 
   static const marlith::Text_Table texts = [] {
     marlith::Text_Table t;

@@ -6,7 +6,6 @@
 
 #include "common/atomic_file.h"
 #include "common/text_to_int.h"
-#include "common/updater_contract.h"
 #include "marlith/generators/bin_image_layout.h"
 #include "marlith/generators/frame_placement.h"
 #include "marlith/model/communication_parameters.h"
@@ -14,25 +13,13 @@
 #include "marlith/model/trim.h"
 #include "marlith/texts/file_names.h"
 #include "marlith/texts/text_ids.h"
+#include "marlith/workspace/workspace_state.h"
 
 namespace marlith {
 
 namespace {
 
 using namespace image_layout;
-
-void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
-  image[at] = static_cast<std::uint8_t>(value);
-  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put_U32(Bin_Image& image, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void Put_Param(Bin_Image& image, std::size_t field, std::uint32_t value) {
-  Put_U32(image, kParamBlockOffset + field, value);
-}
 
 void Reset_Entry(Bin_Image& image, std::size_t entry) {
   for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = Empty_Entry_Byte(i);
@@ -102,9 +89,7 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
     return status.error();
   }
 
-  std::uint32_t checksum = 0;
-  for (std::size_t i = 0; i < kChecksum; ++i) checksum += image[kParamBlockOffset + i];
-  Put_Param(image, kChecksum, checksum);
+  Put_Param(image, kChecksum, Param_Checksum(image));
   static_assert(kParamBlockOffset + kParamBlockSize == kBinImageSize);
   return image;
 }
@@ -114,21 +99,18 @@ std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen) {
   return std::nullopt;
 }
 
-std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image) {
-  std::uint32_t rate = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    rate |= static_cast<std::uint32_t>(image[kParamBlockOffset + kCanBitRate + i]) << (8 * i);
-  }
-  return rate;
+std::optional<std::string> Update_Refusal_Line(const std::filesystem::path& file_pargen, const Text_Table& texts) {
+  const std::optional<int> refused = Update_Refusal(file_pargen);
+  if (!refused) return std::nullopt;
+  return "\"" + file_pargen.string() +
+         "\" does not exist; an update of this configuration is refused: " + texts[*refused];
 }
 
-std::filesystem::path Bin_File(const std::filesystem::path& path_project) {
-  return path_project / common::updater::kImageRelativePath;
-}
+std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image) { return Get_Param(image, kCanBitRate); }
 
 common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image) {
-  return common::Write_File_Atomically(
-      Bin_File(path_project), std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  return common::Write_File_Atomically(Image_File_In(path_project),
+                                       std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
 }  // namespace marlith

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/result.h"
 #include "common/updater_contract.h"
+#include "marlith/texts/text_table.h"
 
 namespace marlith {
 
@@ -38,13 +40,15 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
 // master can reach: text::kImageNeedsParameters.
 std::optional<int> Update_Refusal(const std::filesystem::path& file_pargen);
 
+// The same refusal as one line for a terminal or a log: the file that is
+// missing, then the text the window shows.
+std::optional<std::string> Update_Refusal_Line(const std::filesystem::path& file_pargen, const Text_Table& texts);
+
 // The CAN bit rate in bit/s the image sets the converter to.
 std::uint32_t Image_Can_Bit_Rate(const Bin_Image& image);
 
-// Replaces path_project/bin/bank1.bin atomically.
+// Replaces the image file of the configuration folder (Image_File_In)
+// atomically.
 [[nodiscard]] common::Status Save_Bin(const std::filesystem::path& path_project, const Bin_Image& image);
-
-// The image file of a configuration folder.
-std::filesystem::path Bin_File(const std::filesystem::path& path_project);
 
 }  // namespace marlith

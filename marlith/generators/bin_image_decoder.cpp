@@ -7,6 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/atomic_file.h"
 #include "common/regular_file.h"
 #include "marlith/generators/bin_image_layout.h"
 #include "marlith/model/byte_swap.h"
@@ -45,18 +46,6 @@ constexpr std::array<std::size_t, 7> kValueWords = {kCanBitRate,         kProfib
                                                     kTransmitDataLength, kGsdFromCanMapping, kReceiveFrameCount,
                                                     kTransmitFrameCount};
 
-std::uint16_t U16(const Bin_Image& image, std::size_t at) {
-  return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
-}
-
-std::uint32_t U32(const Bin_Image& image, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(image[at + i]) << (8 * i);
-  return value;
-}
-
-std::uint32_t Param(const Bin_Image& image, std::size_t field) { return U32(image, kParamBlockOffset + field); }
-
 std::string Hex(std::uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
@@ -87,16 +76,16 @@ bool Is_Frame_Entry(const Bin_Image& image, std::size_t entry) {
   const std::uint8_t flags = image[entry + kEntryFlags];
   if constexpr (std::is_same_v<Frame, Transmit_Frame>) {
     constexpr std::uint8_t kKnown = kFlagAlways | kFlagOnChange | kFlagOnTimer;
-    return (flags & kFlagAlways) != 0 && (flags & ~kKnown) == 0 && U32(image, entry + kEntryTimeOut) == 0;
+    return (flags & kFlagAlways) != 0 && (flags & ~kKnown) == 0 && Get_U32(image, entry + kEntryTimeOut) == 0;
   } else {
-    return flags == 0 && U32(image, entry + kEntryTime) == 0;
+    return flags == 0 && Get_U32(image, entry + kEntryTime) == 0;
   }
 }
 
 template <typename Frame>
 Frame Decode_Frame(const Bin_Image& image, std::size_t entry, const Table_Rules& rules, const Text_Table& texts) {
   Frame frame;
-  const std::uint32_t cob_id = U32(image, entry + kEntryCobId);
+  const std::uint32_t cob_id = Get_U32(image, entry + kEntryCobId);
   // Bit 31 marks the extended frame; the other bits are the identifier as
   // the row held it, so a hand-edited one out of range comes back as it was.
   const bool extended = (cob_id & kExtendedFrameBit) != 0;
@@ -108,9 +97,9 @@ Frame Decode_Frame(const Bin_Image& image, std::size_t entry, const Table_Rules&
     const std::uint8_t flags = image[entry + kEntryFlags];
     frame.OnChange = (flags & kFlagOnChange) != 0 ? kCheckYes : kCheckNo;
     frame.OnTimer = (flags & kFlagOnTimer) != 0 ? kCheckYes : kCheckNo;
-    frame.Time = std::to_string(U32(image, entry + kEntryTime));
+    frame.Time = std::to_string(Get_U32(image, entry + kEntryTime));
   } else {
-    frame.TimeOut = std::to_string(U32(image, entry + kEntryTimeOut));
+    frame.TimeOut = std::to_string(Get_U32(image, entry + kEntryTimeOut));
   }
   frame.Mnemonic = Fill_Text(texts[rules.name_text], {frame.COBID});
   return frame;
@@ -121,7 +110,7 @@ Frame Decode_Frame(const Bin_Image& image, std::size_t entry, const Table_Rules&
 template <typename Frame>
 common::Result<std::vector<Frame>> Decode_Table(const Bin_Image& image, const Table_Rules& rules,
                                                 std::string_view file_name, const Text_Table& texts) {
-  const std::uint32_t count = Param(image, rules.count_field);
+  const std::uint32_t count = Get_Param(image, rules.count_field);
   std::vector<Frame> frames;
   std::uint32_t data_offset = 0;
   for (int i = 0; i < kFrameEntries; ++i) {
@@ -134,14 +123,14 @@ common::Result<std::vector<Frame>> Decode_Table(const Bin_Image& image, const Ta
       return Refusal(texts, rules.entry_count_text, {file_name, number, std::to_string(count)});
     }
     if (!frame) continue;
-    if (const std::uint16_t offset = U16(image, entry + kEntryDataOffset); offset != data_offset) {
+    if (const std::uint16_t offset = Get_U16(image, entry + kEntryDataOffset); offset != data_offset) {
       return Refusal(texts, rules.offset_text,
                      {file_name, number, std::to_string(offset), std::to_string(data_offset)});
     }
     frames.push_back(Decode_Frame<Frame>(image, entry, rules, texts));
     data_offset += image[entry + kEntryDim];
   }
-  if (const std::uint32_t length = Param(image, rules.length_field); length != data_offset) {
+  if (const std::uint32_t length = Get_Param(image, rules.length_field); length != data_offset) {
     return Refusal(texts, rules.length_text, {file_name, std::to_string(length), std::to_string(data_offset)});
   }
   return frames;
@@ -163,7 +152,7 @@ std::optional<common::Error> Check_Fixed_Words(const Bin_Image& image, std::stri
     for (const auto& [field, value] : kFixedWords) {
       if (field == word) expected = value;
     }
-    if (const std::uint32_t found = Param(image, word); found != expected) {
+    if (const std::uint32_t found = Get_Param(image, word); found != expected) {
       return Refusal(
           texts, text::kImageFixedField,
           {file_name, Hex(found, 8), Hex(static_cast<std::uint32_t>(kParamBlockOffset + word), 3), Hex(expected, 8)});
@@ -176,26 +165,25 @@ std::optional<common::Error> Check_Fixed_Words(const Bin_Image& image, std::stri
 
 common::Result<Decoded_Configuration> Decode_Bin(const Bin_Image& image, std::string_view file_name,
                                                  const Text_Table& texts) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < kChecksum; ++i) sum += image[kParamBlockOffset + i];
-  if (const std::uint32_t stored = Param(image, kChecksum); stored != sum) {
+  const std::uint32_t sum = Param_Checksum(image);
+  if (const std::uint32_t stored = Get_Param(image, kChecksum); stored != sum) {
     return Refusal(texts, text::kImageChecksum, {file_name, Hex(stored, 8), Hex(sum, 8)});
   }
   for (const Table_Rules* rules : {&kReceiveRules, &kTransmitRules}) {
-    if (const std::uint32_t count = Param(image, rules->count_field); count > kFrameEntries) {
+    if (const std::uint32_t count = Get_Param(image, rules->count_field); count > kFrameEntries) {
       return Refusal(texts, rules->count_text, {file_name, std::to_string(count)});
     }
   }
-  const std::uint32_t bit_rate = Param(image, kCanBitRate);
+  const std::uint32_t bit_rate = Get_Param(image, kCanBitRate);
   const std::optional<int> code = Can_Baudrate_Code(bit_rate);
   if (!code) return Refusal(texts, text::kImageBitRate, {file_name, std::to_string(bit_rate)});
-  const std::uint32_t mapping = Param(image, kGsdFromCanMapping);
+  const std::uint32_t mapping = Get_Param(image, kGsdFromCanMapping);
   if (mapping > 1) return Refusal(texts, text::kImageMappingFlag, {file_name, std::to_string(mapping)});
   if (auto refused = Check_Fixed_Words(image, file_name, texts)) return std::move(*refused);
 
   Decoded_Configuration configuration;
   configuration.parameters.CAN_BAUDRATE = *code;
-  configuration.parameters.PROFIBUS_ID_Device = Address_Text(Param(image, kProfibusAddress));
+  configuration.parameters.PROFIBUS_ID_Device = Address_Text(Get_Param(image, kProfibusAddress));
   configuration.parameters.PROFIBUS_GDS_CAN_Mapping = mapping == 1;
   auto receive = Decode_Table<Receive_Frame>(image, kReceiveRules, file_name, texts);
   if (!receive) return receive.error();
@@ -227,13 +215,17 @@ common::Status Write_Configuration(const Configuration_Files& files, const Decod
 
 common::Status Write_Configuration_Folder(const std::filesystem::path& folder,
                                           const Decoded_Configuration& configuration) {
-  std::error_code ec;
-  // A configuration made by hand has the image's folder too: the update
-  // writes the image there.
-  const std::filesystem::path bin_folder = Bin_File(folder).parent_path();
-  std::filesystem::create_directories(bin_folder, ec);
-  if (ec) return common::Error{"Cannot create " + Quoted(bin_folder) + ": " + ec.message()};
-  return Write_Configuration(Configuration_Files_In(folder), configuration);
+  // Written one by one into the folder itself, a failure at the second or
+  // third file would leave a mix of the old configuration and the new one.
+  return common::Replace_Folder_Atomically(folder, [&](const std::filesystem::path& fresh) -> common::Status {
+    std::error_code ec;
+    // A configuration made by hand has the image's folder too: the update
+    // writes the image there.
+    const std::filesystem::path bin_folder = Image_Folder_In(fresh);
+    std::filesystem::create_directories(bin_folder, ec);
+    if (ec) return common::Error{"Cannot create " + Quoted(bin_folder) + ": " + ec.message()};
+    return Write_Configuration(Configuration_Files_In(fresh), configuration);
+  });
 }
 
 std::optional<std::string> Create_Configuration_From_Image(Workspace_State& state, const std::string& name,
@@ -243,8 +235,7 @@ std::optional<std::string> Create_Configuration_From_Image(Workspace_State& stat
   if (!decoded) return decoded.error().message;
   const Workspace_State before = state;
   if (const std::optional<int> refused = Create_Configuration(state, name)) return texts[*refused];
-  if (const common::Status written = Write_Configuration(Configuration_Files_In(state.Path_Project), *decoded);
-      !written) {
+  if (const common::Status written = Write_Configuration_Folder(state.Path_Project, *decoded); !written) {
     // The folder was made a moment ago and holds nothing of the user's.
     std::error_code ec;
     std::filesystem::remove_all(state.Path_Project, ec);

@@ -41,7 +41,9 @@ common::Result<Decoded_Configuration> Decode_Bin_File(const std::filesystem::pat
                                                  const Decoded_Configuration& configuration);
 
 // Writes the configuration into `folder`, creating it and its "bin" folder
-// when needed; files of an earlier configuration there are replaced.
+// when needed; files of an earlier configuration there are replaced, the
+// folder's other files kept. The folder is replaced as a whole: after a
+// failure it holds the old configuration, or does not exist, as before.
 [[nodiscard]] common::Status Write_Configuration_Folder(const std::filesystem::path& folder,
                                                         const Decoded_Configuration& configuration);
 

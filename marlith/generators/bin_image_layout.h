@@ -61,4 +61,46 @@ inline constexpr std::uint8_t kDimWhenUnreadable = 8;
 // seven reserved words as 0xFFFF.
 constexpr std::uint8_t Empty_Entry_Byte(std::size_t i) { return i < kEntryDataOffset ? 0x00 : 0xFF; }
 
+// Little-endian words at byte `at` of an image, or of any other byte
+// sequence (a file read as text), as the firmware reads them.
+template <typename Bytes>
+constexpr std::uint16_t Get_U16(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                               << 8);
+}
+
+template <typename Bytes>
+constexpr std::uint32_t Get_U32(const Bytes& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
+  return value;
+}
+
+constexpr void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
+  image[at] = static_cast<std::uint8_t>(value);
+  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+constexpr void Put_U32(Bin_Image& image, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A word of the parameter block, by its position inside the block.
+constexpr std::uint32_t Get_Param(const Bin_Image& image, std::size_t field) {
+  return Get_U32(image, kParamBlockOffset + field);
+}
+
+constexpr void Put_Param(Bin_Image& image, std::size_t field, std::uint32_t value) {
+  Put_U32(image, kParamBlockOffset + field, value);
+}
+
+// What the parameter block's checksum word must hold: the sum of every
+// byte of the block before it.
+constexpr std::uint32_t Param_Checksum(const Bin_Image& image) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < kChecksum; ++i) sum += image[kParamBlockOffset + i];
+  return sum;
+}
+
 }  // namespace marlith::image_layout

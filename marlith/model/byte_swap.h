@@ -37,6 +37,11 @@ struct Swap_Group {
 // the code's concern.
 std::vector<Swap_Group> Swap_Groups(std::uint8_t code);
 
+// Whether a group reaches past the frame's last data byte `dim`: the
+// converter would then swap bytes the frame does not carry, a likely
+// mistake that the checks and the I/O map point out.
+constexpr bool Beyond_Dim(const Swap_Group& group, int dim) { return group.last > dim; }
+
 // Roles of data bytes 1..8 (index 0 is byte 1).
 std::array<Byte_Role, kSwapBytes> Byte_Roles(std::uint8_t code);
 

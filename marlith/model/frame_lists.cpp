@@ -170,15 +170,6 @@ std::optional<std::pair<std::int32_t, bool>> Bus_Identity(const Frame& frame) {
   return std::pair{cobid, Trim_Blanks(frame.CAN_Type) == kCanType29};
 }
 
-// The last data byte (1..8) a swap group of `code` reaches; 0 for none.
-int Last_Swapped_Byte(std::uint8_t code) {
-  const auto roles = Byte_Roles(code);
-  for (int byte = kSwapBytes; byte >= 1; --byte) {
-    if (roles[static_cast<std::size_t>(byte - 1)].red) return byte;
-  }
-  return 0;
-}
-
 template <typename Frame>
 std::vector<std::string> List_Warnings(std::span<const Frame> list, const Frame_List_Texts& which,
                                        const Text_Table& texts) {
@@ -199,9 +190,11 @@ std::vector<std::string> List_Warnings(std::span<const Frame> list, const Frame_
     const std::int32_t swap = common::Text_To_Int(list[i].SWAP, -1);
     if (dim < 0 || dim > kSwapBytes || swap < 0 || swap > 255) continue;
     const auto code = static_cast<std::uint8_t>(swap);
-    if (const int reach = Last_Swapped_Byte(code); reach > dim) {
-      warnings.push_back(Fill_Text(texts[which.swap_beyond_dim],
-                                   {row, Swap_Value_Text(code), std::to_string(reach), std::to_string(dim)}));
+    // Groups come in byte order: the last one reaches furthest.
+    if (const std::vector<Swap_Group> groups = Swap_Groups(code); !groups.empty() && Beyond_Dim(groups.back(), dim)) {
+      warnings.push_back(
+          Fill_Text(texts[which.swap_beyond_dim],
+                    {row, Swap_Value_Text(code), std::to_string(groups.back().last), std::to_string(dim)}));
     }
   }
   return warnings;

@@ -84,9 +84,10 @@ bool Rows_After_Blank_Cobid(const Receive_List& list);
 bool Rows_After_Blank_Cobid(const Transmit_List& list);
 
 // Replace the file atomically with the rows up to the first blank COBID, every
-// attribute in the file's order, blank fields as empty attributes. The caller
-// runs Controllo_dati first. The span forms write lists of any length (an
-// image may hold 32 frames).
+// attribute in the file's order, blank fields as empty attributes. Values are
+// written as they stand, unchecked: the frame windows run Controllo_dati
+// first, while a decoded image is written as it holds. The span forms write
+// lists of any length (an image may hold 32 frames).
 [[nodiscard]] common::Status Write_Receive_Frames(const std::filesystem::path& file,
                                                   std::span<const Receive_Frame> list);
 [[nodiscard]] common::Status Write_Transmit_Frames(const std::filesystem::path& file,

@@ -66,7 +66,7 @@ Updater_Command Build_Updater_Command(const Workspace_State& state, const std::s
                                   std::to_string(*configured_bit_rate));
   }
   const std::string firmware = Firmware_File(state).string();
-  const std::string image = (state.Path_Project / kImageRelativePath).string();
+  const std::string image = Image_File_In(state.Path_Project).string();
   const std::string index = std::to_string(baud_index);
 
   command.arguments.push_back(port);

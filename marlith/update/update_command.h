@@ -17,7 +17,6 @@ namespace marlith {
 
 // The bit-rate list and the files of the update are the updater's contract.
 using common::updater::kFirmwareImageName;
-using common::updater::kImageRelativePath;
 
 // Entries of the bit-rate list; the entry's index is what the updater gets.
 inline constexpr std::array<std::string_view, common::updater::kBitRateChoices.size()> kUpdateBaudRates = [] {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/updater_contract.h"
 #include "marlith/texts/file_names.h"
 #include "marlith/texts/text_ids.h"
 
@@ -20,7 +19,7 @@ std::optional<int> Create_Configuration(Workspace_State& state, const std::strin
   if (ec || !created) return text::kNameInvalid;
   // A missing "bin" folder is not reported: writing the image fails later
   // with its own message.
-  std::filesystem::create_directories((folder / common::updater::kImageRelativePath).parent_path(), ec);
+  std::filesystem::create_directories(Image_Folder_In(folder), ec);
   Make_Active(state, name);
   return std::nullopt;
 }

@@ -21,6 +21,14 @@ Configuration_Files Configuration_Files_In(const std::filesystem::path& folder) 
   return {folder / kParGenFileName, folder / kReceiveFramesFileName, folder / kTransmitFramesFileName};
 }
 
+std::filesystem::path Image_File_In(const std::filesystem::path& folder) {
+  return folder / common::updater::kImageRelativePath;
+}
+
+std::filesystem::path Image_Folder_In(const std::filesystem::path& folder) {
+  return Image_File_In(folder).parent_path();
+}
+
 bool Holds_Configuration(const std::filesystem::path& folder) {
   const Configuration_Files files = Configuration_Files_In(folder);
   std::error_code ec;

@@ -32,6 +32,12 @@ struct Configuration_Files {
 
 Configuration_Files Configuration_Files_In(const std::filesystem::path& folder);
 
+// The configuration image of a configuration folder, which the update sends,
+// and the folder that holds it: a configuration has that folder from its
+// creation on, so the image can be written there.
+std::filesystem::path Image_File_In(const std::filesystem::path& folder);
+std::filesystem::path Image_Folder_In(const std::filesystem::path& folder);
+
 // Whether the folder holds any of the three files: writing a configuration
 // there would replace one.
 bool Holds_Configuration(const std::filesystem::path& folder);

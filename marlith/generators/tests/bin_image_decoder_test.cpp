@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/generators/bin_image_layout.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/workspace/configurations.h"
 
@@ -27,19 +28,12 @@ Text_Table English() {
   return texts;
 }
 
-std::uint32_t U32(const Bin_Image& image, std::size_t at) {
-  return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | static_cast<std::uint32_t>(image[at + 3]) << 24;
-}
-
-void Put_U32(Bin_Image& image, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using image_layout::Get_U32;
+using image_layout::Put_U32;
 
 // The parameter block's checksum made right again after a change.
 void Fix_Checksum(Bin_Image& image) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < 0x7FC; ++i) sum += image[kParamBlockOffset + i];
-  Put_U32(image, kParamBlockOffset + 0x7FC, sum);
+  image_layout::Put_Param(image, image_layout::kChecksum, image_layout::Param_Checksum(image));
 }
 
 Bin_Image Compile_Folder(const fs::path& folder) {
@@ -391,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is damaged: receive frame 2 starts at data byte 1, but the dimensions of the frames before it "
                     "add up to 2"},
         Damage_Case{"transmit_data_length",
-                    [](Bin_Image& image) { Put_U32(image, kParam + 0x30, U32(image, kParam + 0x30) + 1); }, true,
+                    [](Bin_Image& image) { Put_U32(image, kParam + 0x30, Get_U32(image, kParam + 0x30) + 1); }, true,
                     "is damaged: its transmit data length is 142, but the dimensions of its transmit frames add up "
                     "to 141"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/generators/bin_image_layout.h"
 
 namespace marlith {
 namespace {
@@ -37,11 +38,8 @@ Bytes Slice(const Bin_Image& image, std::size_t at, std::size_t size) {
   return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + size));
 }
 
-std::uint32_t U32(const Bin_Image& image, std::size_t at) {
-  return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | static_cast<std::uint32_t>(image[at + 3]) << 24;
-}
-
-std::uint32_t Param(const Bin_Image& image, std::size_t field) { return U32(image, kParamBlockOffset + field); }
+using image_layout::Get_Param;
+using image_layout::Get_U32;
 
 Bytes Empty_Entry() {
   Bytes entry(16, 0x00);
@@ -60,12 +58,12 @@ TEST_F(Bin_Image_Test, EmptyConfigurationHasEmptyEntriesAndChecksum1031) {
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(Slice(image, static_cast<std::size_t>(i) * 32, 32), Empty_Entry()) << "entry " << i;
   }
-  EXPECT_EQ(Param(image, 0x000), 125000u);
-  EXPECT_EQ(Param(image, 0x004), 125000u);
-  EXPECT_EQ(Param(image, 0x008), 9600u);
-  EXPECT_EQ(Param(image, 0x028), 0u);
-  EXPECT_EQ(Param(image, 0x0C4), 0x67800u);
-  EXPECT_EQ(Param(image, 0x0C8), 0x67C00u);
+  EXPECT_EQ(Get_Param(image, 0x000), 125000u);
+  EXPECT_EQ(Get_Param(image, 0x004), 125000u);
+  EXPECT_EQ(Get_Param(image, 0x008), 9600u);
+  EXPECT_EQ(Get_Param(image, 0x028), 0u);
+  EXPECT_EQ(Get_Param(image, 0x0C4), 0x67800u);
+  EXPECT_EQ(Get_Param(image, 0x0C8), 0x67C00u);
   EXPECT_EQ(Slice(image, 0xFFC, 4), (Bytes{0x07, 0x04, 0x00, 0x00}));
   // Every other byte of the parameter block is 0.
   Bin_Image expected_block{};
@@ -90,10 +88,10 @@ TEST_F(Bin_Image_Test, ReceiveAndTransmitEntriesOfTheWorkedExamples) {
                                             0x00, 0x01, 0x08, 0x00, 0x00, 0x00}));
   EXPECT_EQ(Slice(image, 0x420, 32), Entry({0x45, 0x23, 0x01, 0x80, 0xF4, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                             0x00, 0x05, 0x04, 0x1B, 0x08, 0x00}));
-  EXPECT_EQ(Param(image, 0x02C), 8u);
-  EXPECT_EQ(Param(image, 0x030), 12u);
-  EXPECT_EQ(Param(image, 0x0CC), 1u);
-  EXPECT_EQ(Param(image, 0x0D0), 2u);
+  EXPECT_EQ(Get_Param(image, 0x02C), 8u);
+  EXPECT_EQ(Get_Param(image, 0x030), 12u);
+  EXPECT_EQ(Get_Param(image, 0x0CC), 1u);
+  EXPECT_EQ(Get_Param(image, 0x0D0), 2u);
 }
 
 TEST_F(Bin_Image_Test, ParameterBlockOfTheChecksum951Example) {
@@ -103,15 +101,15 @@ TEST_F(Bin_Image_Test, ParameterBlockOfTheChecksum951Example) {
   Transmit("<row COBID=\"2\" CAN_Type=\"2.0A (11 bits)\" Dim=\"4\" SWAP=\"0\" OnChange=\"N\" OnTimer=\"N\" Time=\"\" "
            "Mnemonic=\"\"/>");
   const Bin_Image image = Compile_Ok();
-  EXPECT_EQ(Param(image, 0x000), 500000u);
-  EXPECT_EQ(Param(image, 0x028), 10u);
-  EXPECT_EQ(Param(image, 0x02C), 8u);
-  EXPECT_EQ(Param(image, 0x030), 4u);
-  EXPECT_EQ(Param(image, 0x09C), 1u);
-  EXPECT_EQ(Param(image, 0x0CC), 1u);
-  EXPECT_EQ(Param(image, 0x0D0), 1u);
-  EXPECT_EQ(Param(image, 0x7FC), 951u);
-  EXPECT_EQ(U32(image, 0xFFC), 951u);
+  EXPECT_EQ(Get_Param(image, 0x000), 500000u);
+  EXPECT_EQ(Get_Param(image, 0x028), 10u);
+  EXPECT_EQ(Get_Param(image, 0x02C), 8u);
+  EXPECT_EQ(Get_Param(image, 0x030), 4u);
+  EXPECT_EQ(Get_Param(image, 0x09C), 1u);
+  EXPECT_EQ(Get_Param(image, 0x0CC), 1u);
+  EXPECT_EQ(Get_Param(image, 0x0D0), 1u);
+  EXPECT_EQ(Get_Param(image, 0x7FC), 951u);
+  EXPECT_EQ(Get_U32(image, 0xFFC), 951u);
 }
 
 struct Par_Gen_Case {
@@ -129,11 +127,11 @@ class Bin_Par_Gen : public Bin_Image_Test, public ::testing::WithParamInterface<
 TEST_P(Bin_Par_Gen, ValuesAndDefaults) {
   if (GetParam().inside != nullptr) Par_Gen(GetParam().inside);
   const Bin_Image image = Compile_Ok();
-  EXPECT_EQ(Param(image, 0x000), GetParam().bit_rate);
+  EXPECT_EQ(Get_Param(image, 0x000), GetParam().bit_rate);
   // What the updater is told the configuration runs at.
   EXPECT_EQ(Image_Can_Bit_Rate(image), GetParam().bit_rate);
-  EXPECT_EQ(Param(image, 0x028), GetParam().address);
-  EXPECT_EQ(Param(image, 0x09C), GetParam().mapping);
+  EXPECT_EQ(Get_Param(image, 0x028), GetParam().address);
+  EXPECT_EQ(Get_Param(image, 0x09C), GetParam().mapping);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,19 +164,19 @@ TEST_F(Bin_Image_Test, MissingAndOddAttributesFollowTheFieldRules) {
                                         0x2C, 0x00, 0x00}));
   EXPECT_EQ(Slice(image, 32, 32), Entry({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x04, 0x00, 0x08, 0x00}));
   EXPECT_EQ(Slice(image, 64, 32), Entry({0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00, 0x0C, 0x00}));
-  EXPECT_EQ(Param(image, 0x02C), 14u);
-  EXPECT_EQ(Param(image, 0x0CC), 3u);
+  EXPECT_EQ(Get_Param(image, 0x02C), 14u);
+  EXPECT_EQ(Get_Param(image, 0x0CC), 3u);
   EXPECT_EQ(Slice(image, 0x400, 32), Entry({0x05, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0x05, 0x02, 0x00,
                                             0x00, 0x00}));
   EXPECT_EQ(Slice(image, 0x420, 32), Entry({0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x03, 0x08, 0x00, 0x02, 0x00}));
-  EXPECT_EQ(Param(image, 0x030), 10u);
+  EXPECT_EQ(Get_Param(image, 0x030), 10u);
 }
 
 TEST_F(Bin_Image_Test, OnlyElementsCountAsFrames) {
   Receive("<!-- note --><row COBID=\"1\" Dim=\"1\"/>text<?pi x?><frame COBID=\"2\" Dim=\"2\"/>");
   const Bin_Image image = Compile_Ok();
-  EXPECT_EQ(Param(image, 0x0CC), 2u);
-  EXPECT_EQ(Param(image, 0x02C), 3u);
+  EXPECT_EQ(Get_Param(image, 0x0CC), 2u);
+  EXPECT_EQ(Get_Param(image, 0x02C), 3u);
   EXPECT_EQ(image[32], 0x02);
 }
 
@@ -187,7 +185,7 @@ TEST_F(Bin_Image_Test, ThirtyTwoFramesFitAndMoreAreRefused) {
   for (int i = 0; i < 32; ++i) rows += "<row COBID=\"" + std::to_string(i) + "\" Dim=\"1\"/>";
   Transmit(rows);
   const Bin_Image image = Compile_Ok();
-  EXPECT_EQ(Param(image, 0x0D0), 32u);
+  EXPECT_EQ(Get_Param(image, 0x0D0), 32u);
   EXPECT_EQ(image[0x400 + 31 * 32], 31);
 
   Transmit(rows + "<row COBID=\"99\"/>");
@@ -214,8 +212,14 @@ TEST_F(Bin_Image_Test, UpdateIsRefusedWithoutParGen) {
   std::filesystem::create_directories(File("ParGen.xml"));
   EXPECT_EQ(Update_Refusal(File("ParGen.xml")), 83);
   std::filesystem::remove(File("ParGen.xml"));
+  Text_Table texts;
+  texts.Load_Default_Texts();
+  EXPECT_EQ(Update_Refusal_Line(File("ParGen.xml"), texts),
+            "\"" + File("ParGen.xml").string() +
+                "\" does not exist; an update of this configuration is refused: " + texts[83]);
   Par_Gen("");
   EXPECT_EQ(Update_Refusal(File("ParGen.xml")), std::nullopt);
+  EXPECT_EQ(Update_Refusal_Line(File("ParGen.xml"), texts), std::nullopt);
 }
 
 TEST_F(Bin_Image_Test, SaveBinReplacesBank1AndReportsAMissingFolder) {

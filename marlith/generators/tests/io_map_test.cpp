@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/generators/bin_image_layout.h"
 #include "marlith/generators/gsd.h"
 
 namespace marlith {
@@ -18,12 +19,8 @@ std::filesystem::path Data(const std::string& name) {
 
 class IO_Map_Test : public common::testing_support::Temp_Folder_Test {};
 
-std::uint32_t U32(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  return value;
-}
+using image_layout::Get_U16;
+using image_layout::Get_U32;
 
 // Every frame of the map against its entry in the golden image: the map is
 // what the converter reads, for both tables of a full configuration.
@@ -42,16 +39,15 @@ TEST_F(IO_Map_Test, FramesMatchTheEntriesOfTheGoldenImage) {
   } directions[] = {{map->inputs, 0x000, 0x800 + 0x0CC, 0x800 + 0x02C},
                     {map->outputs, 0x400, 0x800 + 0x0D0, 0x800 + 0x030}};
   for (const auto& direction : directions) {
-    ASSERT_EQ(direction.area.frames.size(), U32(image, direction.count_at));
-    EXPECT_EQ(static_cast<std::uint32_t>(direction.area.length), U32(image, direction.length_at));
+    ASSERT_EQ(direction.area.frames.size(), Get_U32(image, direction.count_at));
+    EXPECT_EQ(static_cast<std::uint32_t>(direction.area.length), Get_U32(image, direction.length_at));
     for (std::size_t n = 0; n < direction.area.frames.size(); ++n) {
       SCOPED_TRACE("table at " + std::to_string(direction.table) + ", frame " + std::to_string(n + 1));
       const Map_Frame& frame = direction.area.frames[n];
       const std::size_t entry = direction.table + 32 * n;
-      const std::uint32_t word = U32(image, entry);
+      const std::uint32_t word = Get_U32(image, entry);
       const int dim = static_cast<unsigned char>(image[entry + 0x0E]);
-      const int offset =
-          static_cast<unsigned char>(image[entry + 0x10]) | static_cast<unsigned char>(image[entry + 0x11]) << 8;
+      const int offset = Get_U16(image, entry + 0x10);
       EXPECT_EQ(frame.row, static_cast<int>(n + 1));
       EXPECT_EQ(frame.cob_id, word & 0x1FFFFFFFu);
       EXPECT_EQ(frame.extended, (word & 0x80000000u) != 0);

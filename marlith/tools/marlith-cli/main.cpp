@@ -103,6 +103,8 @@ Exit status:
      Nothing is written then.
 
 Files are replaced atomically: an existing FILE stays intact on failure.
+decode replaces FOLDER as a whole: on failure it keeps its old files, or is
+not created.
 )";
 
 int Usage_Error(const std::string& message) {
@@ -192,10 +194,7 @@ int Run_Image(const std::vector<std::string>& args) {
   }
   // The image is written all the same: scripts and checks build the
   // format's default image this way.
-  if (const std::optional<int> refused = marlith::Update_Refusal(files.pargen)) {
-    std::cerr << "\"" << files.pargen.string()
-              << "\" does not exist; an update of this configuration is refused: " << English_Texts()[*refused] << "\n";
-  }
+  if (const auto refused = marlith::Update_Refusal_Line(files.pargen, English_Texts())) std::cerr << *refused << "\n";
   return kExitOk;
 }
 
@@ -213,12 +212,7 @@ int Run_Gsd(const std::vector<std::string>& args) {
 }
 
 int Run_Map(std::vector<std::string> args) {
-  bool json = false;
-  std::erase_if(args, [&json](const std::string& arg) {
-    if (arg != "--json") return false;
-    json = true;
-    return true;
-  });
+  const bool json = Take_Flag(args, "--json");
   std::string problem;
   const auto parsed = Parse_Dir_Output(args, false, problem);
   if (!parsed) return Usage_Error(problem);

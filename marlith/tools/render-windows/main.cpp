@@ -39,6 +39,7 @@
 #include "marlith/ui/editors/par_gen_window.h"
 #include "marlith/workspace/configurations.h"
 #include "marlith/workspace/startup.h"
+#include "marlith/workspace/workspace_state.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void Fill_Workspace(const marlith::Workspace_State& state) {
   QFile firmware(QString::fromStdString((state.Dir_Master / common::updater::kFirmwareImageName).string()));
   if (firmware.open(QIODevice::WriteOnly)) firmware.write("picture");
   for (const char* name : {"Line_1_Conveyor", "Line_2_Palletiser", "Test_Bench"}) {
-    std::filesystem::create_directories(state.Dir_Projects / name / "bin");
+    std::filesystem::create_directories(marlith::Image_Folder_In(state.Dir_Projects / name));
   }
 }
 
@@ -156,8 +157,7 @@ int main(int argc, char* argv[]) {
       return 2;
     }
     state.Selected_Language = language;
-    marlith::Load_Language(texts, state.Dir_Language, state.Selected_Language);
-    marlith::ui::Use_Qt_Language(state.Selected_Language);
+    marlith::ui::Use_Language(texts, state.Dir_Language, state.Selected_Language);
   }
   marlith::Row_Clipboard clipboard;
   common::ui::Recording_Message_Service messages;

@@ -162,9 +162,9 @@ void TFBoot::Btn_UpdateClick() {
     // firmware before writing the configuration, so offer the configuration
     // alone. Firmware alone: the user may know better, as before.
     const std::optional<int> without_firmware = Without_Firmware(option);
-    QString question =
-        Text_Of(context_.texts, without_firmware ? text::kFirmwareMissingConfigurationOnly : text::kFirmwareMissingAsk);
-    question.replace(QLatin1String("%s"), Path_Text(*firmware));
+    const QString question = Text_With(
+        context_.texts, without_firmware ? text::kFirmwareMissingConfigurationOnly : text::kFirmwareMissingAsk,
+        {Path_Text(*firmware)});
     if (!context_.messages.Ask(this, question)) return;
     if (without_firmware) option = *without_firmware;
   }

@@ -129,7 +129,7 @@ QString IO_Map_View::Hint_At(QPoint point) const {
   }
   // Whatever byte of the frame is hovered: such a group is a likely mistake.
   for (const Swap_Group& group : frame->swap_groups) {
-    if (group.last > frame->dim) {
+    if (Beyond_Dim(group, frame->dim)) {
       lines << Text_With(texts_, text::kMapGroupBeyondDim, {QString::number(group.first), QString::number(group.last)});
     }
   }
@@ -196,7 +196,7 @@ void IO_Map_View::paintEvent(QPaintEvent*) {
     // the frame's last byte stays open there, in red, and one that lies
     // wholly beyond it shows as a red stub leaving the last byte.
     for (const Swap_Group& group : frame.swap_groups) {
-      const bool beyond = group.last > frame.dim;
+      const bool beyond = Beyond_Dim(group, frame.dim);
       if (group.first > frame.dim) {
         const QRect cell = Cell_Rect(*frame.last);
         const int y = cell.top() - kBracketHeight / 2;

@@ -2,7 +2,10 @@
 // The configurator's main window: the active configuration, the numbered
 // steps from creating a configuration to updating the device, the periodic
 // version check and the re-captioning of every window after a language
-// change. It creates every other window once and shows them modally.
+// change. It creates every other window once: the dialogs open modally, the
+// I/O map opens beside the window that asks for it and follows each save of
+// a frame list, and the updater runs as a child program that the window
+// waits for and whose outcome it shows.
 #include <QTime>
 #include <QTimer>
 #include <QUrl>

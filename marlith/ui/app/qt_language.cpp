@@ -28,4 +28,9 @@ bool Use_Qt_Language(const std::string& language_name) {
   return true;
 }
 
+void Use_Language(Text_Table& texts, const std::filesystem::path& dir_language, std::string& selected_language) {
+  Load_Language(texts, dir_language, selected_language);
+  Use_Qt_Language(selected_language);
+}
+
 }  // namespace marlith::ui

@@ -263,10 +263,7 @@ void TFSoftOptions::LangClick(int slot) {
   Workspace_State& state = context_.state;
   const std::string remembered = state.Selected_Language;
   state.Selected_Language = name;
-  Load_Language(texts, state.Dir_Language, state.Selected_Language);
-  // Qt's buttons and dialogs follow the texts actually loaded (English when
-  // the file has gone meanwhile).
-  Use_Qt_Language(state.Selected_Language);
+  Use_Language(texts, state.Dir_Language, state.Selected_Language);
   state.Selected_Language = remembered;
   if (change_language_) change_language_();
   const int pages = Lang_Page_Count(static_cast<int>(SL_Languages_.size()));

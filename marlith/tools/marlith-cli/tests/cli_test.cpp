@@ -228,6 +228,25 @@ TEST_F(Cli, DecodeReplacesAConfigurationOnlyWithForce) {
   EXPECT_TRUE(Read(work_ / "again.bin") == Read(golden));
 }
 
+// A write that fails at the third file leaves the folder wholly old: a
+// folder where CAN_Send_Frames.xml must go makes that write fail.
+TEST_F(Cli, DecodeFailingAtTheLastFileLeavesTheOldConfiguration) {
+  const fs::path golden = kGeneratorData / "full_configuration_bank1.bin";
+  const fs::path folder = work_ / "PROJECTS" / "Line 1";
+  fs::create_directories(folder / "CAN_Send_Frames.xml" / "inside");
+  std::ofstream(folder / "ParGen.xml") << "<Par_Gen/>";
+  std::ofstream(folder / "CAN_Rec_Frames.xml") << "<Receive_Frames/>";
+  const Run_Result r = Run({"decode", "--force", golden.string(), "-o", folder.string()});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "Cannot write \"" + (folder / "CAN_Send_Frames.xml").string() + "\": Is a directory\n");
+  EXPECT_EQ(Read(folder / "ParGen.xml"), "<Par_Gen/>");
+  EXPECT_EQ(Read(folder / "CAN_Rec_Frames.xml"), "<Receive_Frames/>");
+  EXPECT_TRUE(fs::is_directory(folder / "CAN_Send_Frames.xml" / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  // Nothing of the attempt is left beside the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
   const Run_Result faults = Run({"check", (kFixtures / "faults").string()});
   EXPECT_EQ(faults.exit_code, 1);
