@@ -74,8 +74,14 @@ void Remove_Stale_Temporaries(const std::filesystem::path& folder, const std::st
     if (!Is_Temporary_Of(entry->d_name, prefix)) continue;
     struct stat info {};
     if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || now - info.st_mtime < kStaleAfterSeconds) continue;
-    static_cast<void>(::unlinkat(::dirfd(listing), entry->d_name, 0));
+    if (now - info.st_mtime < kStaleAfterSeconds) continue;
+    if (S_ISREG(info.st_mode)) {
+      static_cast<void>(::unlinkat(::dirfd(listing), entry->d_name, 0));
+    } else if (S_ISDIR(info.st_mode)) {
+      // A folder replacement's fresh folder or the old one set aside.
+      std::error_code ignored;
+      std::filesystem::remove_all(folder / entry->d_name, ignored);
+    }
   }
   ::closedir(listing);
 }
@@ -226,6 +232,12 @@ Status Write_File_Atomically(const std::filesystem::path& target, std::string_vi
   return Status::Ok();
 }
 
+bool Is_Temporary_Name(std::string_view name) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (name.empty() || name.front() != '.' || mark == std::string_view::npos) return false;
+  return Is_Temporary_Of(name, name.substr(0, mark + kTemporaryMark.size()));
+}
+
 Status Replace_Folder_Atomically(const std::filesystem::path& target,
                                  const std::function<Status(const std::filesystem::path& fresh)>& fill) {
   namespace fs = std::filesystem;
@@ -294,6 +306,9 @@ Status Replace_Folder_Atomically(const std::filesystem::path& target,
   if (const int e = Sync_Folder(parent)) return Failure(named, e);
   // A failure here leaves a hidden stray folder, never a wrong one.
   fs::remove_all(aside, ec);
+  // Only with a whole folder in place: a crash between the two renames
+  // leaves the old contents in nothing but a temporary folder.
+  Remove_Stale_Temporaries(parent, prefix);
   return Status::Ok();
 }
 

@@ -29,6 +29,10 @@ Status Write_File_Atomically(const std::filesystem::path& target, std::string_vi
 [[nodiscard]] Status Replace_Folder_Atomically(const std::filesystem::path& target,
                                                const std::function<Status(const std::filesystem::path& fresh)>& fill);
 
+// Whether a file or folder name is one of the temporaries above, which a
+// crash may leave behind: no file or folder of the user's.
+bool Is_Temporary_Name(std::string_view name);
+
 // The system's own wording of an errno value, e.g. "Permission denied".
 std::string System_Error_Text(int error_number);
 

@@ -195,6 +195,29 @@ TEST_F(Files, FolderReplacementKeepsWhatTheFillLeavesAlone) {
   EXPECT_EQ(Entries_In(dir_), 2u);
 }
 
+// What a crash in the middle of a replacement leaves: a hidden folder that
+// no listing of configurations may show, removed a day later by the next
+// replacement that puts a whole folder in place.
+TEST_F(Files, FolderReplacementLeftoversAreNoFoldersOfTheUserAndGoLater) {
+  fs::create_directories(dir_ / "Line 1");
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const char* leftover : {".Line 1.tmp-Ab3xYz", ".Line 1.tmp-Qw7erT"}) {
+    fs::create_directories(dir_ / leftover / "bin");
+    Write(std::string(leftover) + "/a.xml", "crash");
+    EXPECT_TRUE(common::Is_Temporary_Name(leftover)) << leftover;
+  }
+  fs::last_write_time(dir_ / ".Line 1.tmp-Ab3xYz", two_days_ago);
+  for (const char* own : {"Line 1", ".hidden", ".Line 1.tmp-Ab3", "Line 1.tmp-Ab3xYz", ".a.tmp-Ab3xYz.keep"}) {
+    EXPECT_FALSE(common::Is_Temporary_Name(own)) << own;
+  }
+  const common::Status s = common::Replace_Folder_Atomically(
+      dir_ / "Line 1", [](const fs::path& fresh) { return common::Write_File_Atomically(fresh / "a.xml", "new a"); });
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_FALSE(fs::exists(dir_ / ".Line 1.tmp-Ab3xYz"));
+  // Younger than a day: another program's replacement may be under way.
+  EXPECT_TRUE(fs::exists(dir_ / ".Line 1.tmp-Qw7erT"));
+}
+
 TEST_F(Files, XmlReaderSkipsPrologAndNamesTheFileOnErrors) {
   const fs::path p = dir_ / "p.xml";
   EXPECT_FALSE(common::Read_Xml_File(p)->exists);

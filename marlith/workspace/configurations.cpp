@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "marlith/texts/file_names.h"
 #include "marlith/texts/text_ids.h"
 
@@ -31,7 +32,10 @@ std::vector<std::string> Load_Existing_Configuration(const std::filesystem::path
   if (ec) return names;
   for (const auto& entry : it) {
     std::error_code entry_ec;
-    if (entry.is_directory(entry_ec)) names.push_back(entry.path().filename().string());
+    // A configuration folder being replaced when a crash came is no
+    // configuration of its own.
+    std::string name = entry.path().filename().string();
+    if (entry.is_directory(entry_ec) && !common::Is_Temporary_Name(name)) names.push_back(std::move(name));
   }
   Sort_Folded(names);
   return names;

@@ -79,6 +79,8 @@ TEST_F(Configurations, ListingKeepsFoldersOnlySortedWithoutCase) {
     std::filesystem::create_directories(state_.Dir_Projects / name);
   }
   Write(state_.Dir_Projects / "a_file", "x");
+  // What a crash left of replacing a configuration folder is none.
+  std::filesystem::create_directories(state_.Dir_Projects / ".beta.tmp-Ab3xYz");
   const std::vector<std::string> expected = {"Alpha", "alpha", "beta", "Beta2", "gamma"};
   EXPECT_EQ(Load_Existing_Configuration(state_.Dir_Projects), expected);
   EXPECT_TRUE(Load_Existing_Configuration(dir_ / "nowhere").empty());
