@@ -60,14 +60,10 @@ Session_Setup Simulated_Interface::Session(int max_tries) {
   Session_Setup setup;
   const Channel_Setup channel = Setup();
   setup.clock = channel.clock;
+  if (stand_in_) setup.timing = Session_Timing{}.Scaled(kStandInTimeScale);
   setup.timing.link = channel.timing;
   setup.factories = Factories();
   setup.max_tries = max_tries;
-  if (stand_in_) {
-    setup.timing.step_pause /= 20;
-    setup.timing.information_pause /= 20;
-    setup.timing.progress_period /= 20;
-  }
   return setup;
 }
 

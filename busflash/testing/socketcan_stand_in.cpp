@@ -21,7 +21,7 @@ constexpr int kStandInIndex = 7;
 
 Channel_Setup Stand_In_Setup() {
   Channel_Setup setup;
-  setup.timing = Link_Timing{}.Scaled(0.05);
+  setup.timing = Link_Timing{}.Scaled(kStandInTimeScale);
   setup.timing.poll = Link_Timing{}.poll;
   setup.timing.settle_empty_polls = 50;
   setup.timing.collect_empty_polls = 50;

@@ -24,6 +24,8 @@ namespace busflash::testing {
 // answer on a loaded machine, and a rate nobody answers at costs half a
 // second, not eleven.
 Channel_Setup Stand_In_Setup();
+// How much faster than the real ones the stand-in's runs take every pause.
+inline constexpr double kStandInTimeScale = 0.05;
 
 // The interface as the kernel would describe it, and how it answers changes.
 struct Stand_In_Link {

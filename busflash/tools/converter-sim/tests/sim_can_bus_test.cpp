@@ -14,6 +14,7 @@
 #include "busflash/boot/boot_dialogue.h"
 #include "busflash/boot/boot_protocol.h"
 #include "busflash/socketcan/socketcan_channel.h"
+#include "busflash/testing/socketcan_stand_in.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ class Sim_Can_Bus : public testing::Test {
     busflash::Can_Socket_Access access;
     access.open = [this](const std::string&) -> common::Result<int> { return std::exchange(updater_, -1); };
     access.links = std::make_shared<Vcan_Link>();
-    busflash::Channel_Setup setup;
-    setup.timing = busflash::Link_Timing{}.Scaled(0.05);
-    setup.timing.poll = busflash::Link_Timing{}.poll;
-    return std::make_unique<busflash::SocketCan_Channel>("vcan0", access, setup);
+    return std::make_unique<busflash::SocketCan_Channel>("vcan0", access, busflash::testing::Stand_In_Setup());
   }
 
   busflash::sim::Sim_Settings settings_;
