@@ -8,6 +8,7 @@
 #include "busflash/boot/protection.h"
 #include "busflash/channel/hex_text.h"
 #include "common/atomic_file.h"
+#include "common/little_endian.h"
 #include "common/updater_contract.h"
 
 namespace busflash {
@@ -303,7 +304,8 @@ Header_Result Converter_Session::Read_Project_Header() {
   Header_Result read{Memory_Read(worker_->Start_Header_Read(), "project header"), {}};
   if (!read.result.Done()) return read;
   const std::array<std::uint8_t, 16> bytes = worker_->Project_Header();
-  read.header = {Little_Endian(&bytes[0]), Little_Endian(&bytes[4]), Little_Endian(&bytes[8])};
+  read.header = {common::Get_Little_Endian_32(bytes, 0), common::Get_Little_Endian_32(bytes, 4),
+                 common::Get_Little_Endian_32(bytes, 8)};
   return read;
 }
 
@@ -311,9 +313,9 @@ Memory_Result Converter_Session::Write_Project_Header(const Project_Header& head
   if (std::optional<Memory_Result> refused = Not_Allowed()) return *refused;
   // The three values least significant byte first, then four zero bytes.
   std::array<std::uint8_t, 16> bytes{};
-  Store_Little_Endian(&bytes[0], header.can0_bit_rate);
-  Store_Little_Endian(&bytes[4], header.can1_bit_rate);
-  Store_Little_Endian(&bytes[8], header.board);
+  common::Put_Little_Endian_32(bytes, 0, header.can0_bit_rate);
+  common::Put_Little_Endian_32(bytes, 4, header.can1_bit_rate);
+  common::Put_Little_Endian_32(bytes, 8, header.board);
   return Write_Memory(Memory_Kind::kProjectHeader, bytes, "project header");
 }
 
@@ -381,12 +383,12 @@ Memory_Result Converter_Session::Update_Area(Area area, const std::filesystem::p
   }
   const Memory_Result written = Write_File(area, file, update);
   if (!written.Done()) return written;
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, std::string(kStoppedMessage));
+  if (Stopping()) return Failed(Memory_Outcome::kStopped, kStoppedMessage);
   Pause(update.pause_after_write);
   if (area == Area::kFirmware) {
     if (Memory_Result information = Write_Firmware_Information(); !information.Done()) return information;
   }
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, std::string(kStoppedMessage));
+  if (Stopping()) return Failed(Memory_Outcome::kStopped, kStoppedMessage);
   if (!update.read_back_copy) return written;
   if (update.on_progress) update.on_progress(0);
   return Read_Back(area, file, written.size, *update.read_back_copy, update);

@@ -242,7 +242,7 @@ class Converter_Session {
   void Abort();
   bool Stopping() const { return stop_requested_.load(); }
 
-  // The sessions's pauses: those of the worker's channel, which an abort
+  // The session's pauses: those of the worker's channel, which an abort
   // ends, or of the setup's clock before there is one.
   void Pause(Session_Timing::Duration duration);
   const Session_Timing& Timing() const { return setup_.timing; }

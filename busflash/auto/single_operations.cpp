@@ -46,12 +46,12 @@ Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action
   if (action == Cli_Action::kBoot) return result;
 
   if (action != Cli_Action::kGoToApplication) {
-    const std::optional<Run_Failure> refused = Check_Protection(session);
-    if (refused && (refused->outcome == Auto_Outcome::kStopped || refused->outcome == Auto_Outcome::kPortError)) {
+    if (const std::optional<Run_Failure> refused = Check_Protection(session)) {
       set(*refused);
-      return result;
+      // A refused word still lets identify say what it read, and the
+      // converter goes back to its application.
+      if (refused->outcome == Auto_Outcome::kStopped || refused->outcome == Auto_Outcome::kPortError) return result;
     }
-    if (refused) set(*refused);
     const Protection_Reading& protection = session.Protection();
     if (action == Cli_Action::kIdentify && protection.verdict != Protection_Reading::Verdict::kNotRead) {
       result.identity = Identity{found.bit_rate, protection, {}, {}};

@@ -13,15 +13,6 @@ std::uint32_t Bit_Rate_Of_Index(std::int32_t index) {
   return choices[static_cast<std::size_t>(index)].bus_rate;
 }
 
-void Store_Little_Endian(std::uint8_t* to, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t Little_Endian(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 std::uint32_t Area_Address(Area area) { return area == Area::kFirmware ? kFirmwareAddress : kProjectAddress; }
 
 std::uint32_t Area_End(Area area) { return area == Area::kFirmware ? kFirmwareAreaEnd : kProjectAreaEnd; }

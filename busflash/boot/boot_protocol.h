@@ -58,11 +58,6 @@ const char* Area_Name(Area area);
 // Room of Message_Text; a request never needs all of it.
 inline constexpr std::size_t kMessageCapacity = 321;
 
-// The 32-bit values of the converter's memory blocks (project header,
-// firmware information) lie least significant byte first.
-void Store_Little_Endian(std::uint8_t* to, std::uint32_t value);
-std::uint32_t Little_Endian(const std::uint8_t* bytes);
-
 // CAN bit rate of a selection index (window list or command line): 0 and
 // 1 to 11 as the updater's bit-rate list says, 250000 for any other.
 std::uint32_t Bit_Rate_Of_Index(std::int32_t index);

@@ -5,6 +5,7 @@
 
 #include "busflash/boot/boot_protocol.h"
 #include "common/atomic_file.h"
+#include "common/little_endian.h"
 #include "common/regular_file.h"
 
 namespace busflash {
@@ -272,9 +273,9 @@ Start_Result TUSB_CAN::Start_Memory_Write(Memory_Kind kind, std::span<const std:
       memory_command_ = kind == Memory_Kind::kProtectionWord ? kWordWriteCommand : kAreaWriteCommand;
       break;
     case Memory_Kind::kFirmwareInformation:
-      Store_Little_Endian(&memory_block_[0], figures_.start);
-      Store_Little_Endian(&memory_block_[4], figures_.end);
-      Store_Little_Endian(&memory_block_[8], figures_.byte_sum);
+      common::Put_Little_Endian_32(memory_block_, 0, figures_.start);
+      common::Put_Little_Endian_32(memory_block_, 4, figures_.end);
+      common::Put_Little_Endian_32(memory_block_, 8, figures_.byte_sum);
       write_length_ = 12;
       start = kFirmwareInfoAddress + offset;
       memory_command_ = kWordWriteCommand;
@@ -379,7 +380,8 @@ void TUSB_CAN::Read_To_Memory() {
     } else if (address_.load() == kProjectAddress) {
       std::copy_n(b.begin(), project_header_.size(), project_header_.begin());
     } else if (address_.load() == kFirmwareInfoAddress) {
-      firmware_information_ = {Little_Endian(&b[0]), Little_Endian(&b[4]), Little_Endian(&b[8])};
+      firmware_information_ = {common::Get_Little_Endian_32(b, 0), common::Get_Little_Endian_32(b, 4),
+                               common::Get_Little_Endian_32(b, 8)};
     }
   }
   Finish(channel_->Stopped()       ? Operation_End::kStopped

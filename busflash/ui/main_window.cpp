@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
-#include <system_error>
 
 #include "busflash/auto/exit_codes.h"
 #include "common/ui/icons.h"
