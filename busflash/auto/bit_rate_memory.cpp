@@ -61,6 +61,11 @@ std::optional<std::filesystem::path> Default_Bit_Rate_Memory_File() {
   return state / common::updater::kProgram / kBitRateMemoryName;
 }
 
+std::shared_ptr<const Bit_Rate_Memory> Default_Bit_Rate_Memory() {
+  const std::optional<std::filesystem::path> file = Default_Bit_Rate_Memory_File();
+  return file ? std::make_shared<const Bit_Rate_Memory>(*file) : nullptr;
+}
+
 std::optional<std::uint32_t> Configured_Bit_Rate() {
   const char* text = std::getenv(std::string(common::updater::kConfiguredBitRateVariable).c_str());
   if (text == nullptr) return std::nullopt;

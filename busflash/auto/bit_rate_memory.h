@@ -5,6 +5,7 @@
 // environment.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,10 @@ inline constexpr std::string_view kBitRateMemoryName = "bit-rates";
 // path counts as unset), else ~/.local/state/busflash/bit-rates; nothing
 // without a home folder.
 std::optional<std::filesystem::path> Default_Bit_Rate_Memory_File();
+
+class Bit_Rate_Memory;
+// The memory in the default file; null without a home folder.
+std::shared_ptr<const Bit_Rate_Memory> Default_Bit_Rate_Memory();
 
 // The configuration's CAN bit rate from common::updater::
 // kConfiguredBitRateVariable, in bit/s; nothing when it is unset or not a

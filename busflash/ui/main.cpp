@@ -5,10 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,9 +56,7 @@ int main(int argc, char* argv[]) {
   services.messages = &messages;
   // The configurator's workspace, found the same way it finds it.
   services.master_folder = common::Locate_Workspace(common::Executable_Folder()).root / common::updater::kMasterFolder;
-  if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
-    services.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
-  }
+  services.memory = busflash::Default_Bit_Rate_Memory();
   services.configured_bit_rate = busflash::Configured_Bit_Rate();
 
   busflash::ui::TFMain window(std::move(arguments), std::move(services));

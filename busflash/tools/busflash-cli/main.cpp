@@ -6,10 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,11 +174,7 @@ busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
   setup.timing = busflash::Session_Timing{}.Scaled(parsed.time_scale);
   setup.max_tries = parsed.max_tries;
   setup.factories.warn = [](const std::string& text) { Error_Line("warning: " + text); };
-  if (!parsed.no_memory) {
-    if (const std::optional<std::filesystem::path> file = busflash::Default_Bit_Rate_Memory_File()) {
-      setup.memory = std::make_shared<const busflash::Bit_Rate_Memory>(*file);
-    }
-  }
+  if (!parsed.no_memory) setup.memory = busflash::Default_Bit_Rate_Memory();
   setup.configured_bit_rate = busflash::Configured_Bit_Rate();
   return setup;
 }
