@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "busflash/testing/byte_pattern.h"
 #include "busflash/testing/session_fixture.h"
 
 namespace busflash {
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using common::updater::Interface_Kind;
-
-std::string Pattern(std::size_t size, std::uint8_t seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 11 + i / 253);
-  return bytes;
-}
+using testing::Pattern;
 
 class Session : public testing::Session_Fixture, public ::testing::WithParamInterface<Interface_Kind> {
  protected:
