@@ -82,6 +82,7 @@ new_folder() {
 # memory there when it ends. Sets sim_pid and port (its first line), read
 # from a pipe as it is printed.
 start_sim() {
+  rm -f "$dir/sim.out"
   mkfifo "$dir/sim.out"
   "$SIM" --strict --reply-delay 1 --memory-out "$dir/memory" --dump-area firmware "$dir/firmware.dump" \
     --dump-area project "$dir/project.dump" "$@" >"$dir/sim.out" 2>"$dir/sim.log" &
