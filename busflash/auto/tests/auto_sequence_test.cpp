@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "busflash/boot/boot_protocol.h"
+#include "busflash/testing/byte_pattern.h"
 #include "busflash/testing/simulated_interface.h"
 #include "common/testing/temp_folder.h"
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 using common::updater::Interface_Kind;
 using testing::All_Interface_Kinds;
-
-std::string Pattern(std::size_t size, std::uint8_t seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
-  return bytes;
-}
+using testing::Pattern;
 
 std::string Little_Endian(std::uint32_t value) {
   std::string bytes;

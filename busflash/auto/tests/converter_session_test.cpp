@@ -8,45 +8,24 @@
 #include <filesystem>
 #include <functional>
 
-#include "busflash/testing/simulated_interface.h"
-#include "common/testing/temp_folder.h"
+#include "busflash/testing/byte_pattern.h"
+#include "busflash/testing/session_fixture.h"
 
 namespace busflash {
 namespace {
 
 namespace fs = std::filesystem;
 using common::updater::Interface_Kind;
+using testing::Pattern;
 
-std::string Pattern(std::size_t size, std::uint8_t seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 11 + i / 253);
-  return bytes;
-}
-
-class Session : public common::testing_support::Temp_Folder_Test, public ::testing::WithParamInterface<Interface_Kind> {
+class Session : public testing::Session_Fixture, public ::testing::WithParamInterface<Interface_Kind> {
  protected:
-  void TearDown() override {
-    session_.reset();
-    Temp_Folder_Test::TearDown();
-  }
-
-  // Connects and finds the converter at 250000 bit/s.
-  void Connect(int max_tries = 0) {
-    session_.reset();
-    converter_ = std::make_unique<testing::Simulated_Interface>(GetParam(), settings_);
-    session_ = std::make_unique<Converter_Session>(converter_->Session(max_tries));
-    ASSERT_TRUE(session_->Connect(converter_->Port_Argument()).ok());
-    ASSERT_EQ(session_->Find(8).outcome, Find_Result::Outcome::kFound);
-  }
+  void Connect(int max_tries = 0) { Connect_Over(GetParam(), max_tries); }
 
   void Connect_And_Accept(int max_tries = 0) {
     Connect(max_tries);
     ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
   }
-
-  sim::Sim_Settings settings_;
-  std::unique_ptr<testing::Simulated_Interface> converter_;
-  std::unique_ptr<Converter_Session> session_;
 };
 
 TEST_P(Session, NoAreaIsTouchedBeforeAnAcceptedProtectionWord) {

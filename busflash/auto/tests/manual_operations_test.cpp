@@ -8,8 +8,7 @@
 #include <filesystem>
 
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/testing/simulated_interface.h"
-#include "common/testing/temp_folder.h"
+#include "busflash/testing/session_fixture.h"
 
 namespace busflash {
 namespace {
@@ -66,7 +65,7 @@ TEST(ManualTexts, WhatTheWindowShowsForAReading) {
   EXPECT_EQ(Protection_Verdict_Text({}), "not read");
 }
 
-class Manual_Operations : public common::testing_support::Temp_Folder_Test {
+class Manual_Operations : public testing::Session_Fixture {
  protected:
   // The file goes into the test's own folder, which exists only from here
   // on: tests of this suite run side by side in separate processes.
@@ -75,19 +74,7 @@ class Manual_Operations : public common::testing_support::Temp_Folder_Test {
     firmware_ = Write("Sim52xxx.sim", std::string(1000, '\x33'));
   }
 
-  void TearDown() override {
-    session_.reset();
-    Temp_Folder_Test::TearDown();
-  }
-
-  void Connect(int max_tries = 0) {
-    session_.reset();
-    converter_ =
-        std::make_unique<testing::Simulated_Interface>(common::updater::Interface_Kind::kUsbCanAdapter, settings_);
-    session_ = std::make_unique<Converter_Session>(converter_->Session(max_tries));
-    ASSERT_TRUE(session_->Connect(converter_->Port_Argument()).ok());
-    ASSERT_EQ(session_->Find(8).outcome, Find_Result::Outcome::kFound);
-  }
+  void Connect(int max_tries = 0) { Connect_Over(common::updater::Interface_Kind::kUsbCanAdapter, max_tries); }
 
   std::vector<fs::path> Read_Back_Files() const {
     std::vector<fs::path> found;
@@ -101,9 +88,6 @@ class Manual_Operations : public common::testing_support::Temp_Folder_Test {
     return Write_Firmware(*session_, firmware_, read_back, {[&steps](Step step) { steps.push_back(step); }, {}});
   }
 
-  sim::Sim_Settings settings_;
-  std::unique_ptr<testing::Simulated_Interface> converter_;
-  std::unique_ptr<Converter_Session> session_;
   fs::path firmware_;
 };
 

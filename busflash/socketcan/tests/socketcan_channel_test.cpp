@@ -21,7 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -577,18 +577,23 @@ TEST(SocketCanKernel, ASendIntoAFullQueueGivesUpInsteadOfTryingForEver) {
   SocketCan_Channel channel(name, {}, Stand_In_Setup());
   ASSERT_TRUE(channel.Open().ok());
   // Bringing the interface up waits until the adapter took its commands,
-  // which a reader of the terminal tells the driver; after that, nobody reads.
-  std::atomic<bool> starting{true};
-  std::thread adapter([master, &starting] {
+  // which a reader of the terminal tells the driver; after that, nobody
+  // reads. The reader sleeps in poll() until bytes come or it is told to end.
+  int started_pipe[2];
+  ASSERT_EQ(::pipe(started_pipe), 0);
+  std::thread adapter([master, done = started_pipe[0]] {
     char bytes[256];
-    while (starting) {
-      pollfd readable{master, POLLIN, 0};
-      if (::poll(&readable, 1, 20) > 0) (void)::read(master, bytes, sizeof bytes);
+    for (;;) {
+      pollfd watched[2] = {{master, POLLIN, 0}, {done, POLLIN, 0}};
+      if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
+      if (watched[1].revents != 0) return;
+      if (watched[0].revents != 0 && ::read(master, bytes, sizeof bytes) <= 0) return;
     }
   });
   const common::Status started = channel.Start(125000);
-  starting = false;
+  ::close(started_pipe[1]);
   adapter.join();
+  ::close(started_pipe[0]);
   ASSERT_TRUE(started.ok()) << started.error().message;
   const Can_Frame frame = Frame_Of_Field(0x220559FF, Frame_Data{'B', 'O', 'O', 'T', 'B', 'O', 'O', 'T'});
   common::Status sent = common::Status::Ok();

@@ -53,7 +53,8 @@ expect_not_in() {
   esac
 }
 
-# wait_for WHAT COMMAND...: up to 10 s for COMMAND to succeed.
+# wait_for WHAT COMMAND...: up to 10 s for COMMAND to succeed; for what
+# gives no sign of its own (a network interface made or removed).
 wait_for() {
   local what=$1
   shift
@@ -78,21 +79,33 @@ new_folder() {
 }
 
 # start_sim OPTIONS...: converter-sim for the step's folder, reporting its
-# memory there when it ends. Sets sim_pid and port (its first line).
+# memory there when it ends. Sets sim_pid and port (its first line), read
+# from a pipe as it is printed.
 start_sim() {
+  rm -f "$dir/sim.out"
+  mkfifo "$dir/sim.out"
   "$SIM" --strict --reply-delay 1 --memory-out "$dir/memory" --dump-area firmware "$dir/firmware.dump" \
     --dump-area project "$dir/project.dump" "$@" >"$dir/sim.out" 2>"$dir/sim.log" &
   sim_pid=$!
-  wait_for "converter-sim to start" test -s "$dir/sim.out"
-  port=$(head -n 1 "$dir/sim.out")
+  exec {sim_out}<"$dir/sim.out"
+  if ! IFS= read -r -t 10 port <&"$sim_out"; then
+    port=
+    fail "converter-sim printed no port in 10 s"
+  fi
 }
 
 # Ends converter-sim; sets sim_status (3: it saw a line or message out of
 # form).
 stop_sim() {
   kill -TERM "$sim_pid" 2>/dev/null
+  end_sim
+}
+
+# end_sim: waits for converter-sim to end by itself; sets sim_status.
+end_sim() {
   wait "$sim_pid"
   sim_status=$?
+  exec {sim_out}<&-
 }
 
 interface_exists() { [ -e "/sys/class/net/$1" ]; }

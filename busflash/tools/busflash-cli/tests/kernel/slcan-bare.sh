@@ -64,7 +64,7 @@ expect_in "says the interface is gone" "$cli_err" "slcan0 is gone"
 expect_not_in "ended by the lost port" "$cli_err" "times in a row"
 wait_for "the kernel to remove slcan0" interface_gone slcan0
 detach_slcand
-wait "$sim_pid"
+end_sim
 expect "read-back files left" "$(find "$dir" -name '*.b79' | wc -l)" 0
 
 conclude
