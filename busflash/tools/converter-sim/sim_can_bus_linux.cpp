@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The simulator converts kernel frames itself rather than through the
+// updater's SocketCAN layer: a fault there must not hide on both ends of the
+// tests' bus.
 Can_Frame Frame_Of_Kernel(const can_frame& in) {
   Can_Frame frame;
   const bool extended = (in.can_id & CAN_EFF_FLAG) != 0;
