@@ -33,6 +33,11 @@ int Exit_Cause(int code) {
 
 }  // namespace
 
+Updater_Outcome Ended_Outcome(const std::optional<Child_Program::End_Status>& status) {
+  if (!status) return {Updater_Outcome::Kind::Exited, -1, {}};
+  return {status->signalled ? Updater_Outcome::Kind::Signalled : Updater_Outcome::Kind::Exited, status->code, {}};
+}
+
 Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
   switch (outcome.kind) {
     case Updater_Outcome::Kind::Not_Started:

@@ -1,7 +1,10 @@
 #pragma once
 // How a run of the updater ended, as the configurator tells the user in its
 // main window: the updater's exit status follows busflash-cli's exit codes.
+#include <optional>
 #include <string>
+
+#include "marlith/update/child_program.h"
 
 namespace marlith {
 
@@ -16,6 +19,10 @@ struct Updater_Outcome {
   int code = 0;
   std::string reason;
 };
+
+// The outcome of an updater that has ended, from its end status; nothing
+// when someone else collected it: it ended, with a code nobody knows (-1).
+Updater_Outcome Ended_Outcome(const std::optional<Child_Program::End_Status>& status);
 
 // The text index of the line the main window shows for `outcome` (texts
 // 1645 to 1647), and of the failure's cause within it (1648 to 1658), 0

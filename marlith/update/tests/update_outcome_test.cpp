@@ -51,5 +51,28 @@ TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
   }
 }
 
+// An exit keeps its code, a signal its number; a program collected by
+// someone else has ended all the same, with no code to tell.
+TEST(Updater_Outcome_Texts, EndStatusBecomesTheOutcome) {
+  using Kind = Updater_Outcome::Kind;
+  struct Case {
+    std::optional<Child_Program::End_Status> status;
+    Kind kind;
+    int code;
+  };
+  const Case cases[] = {
+      {Child_Program::End_Status{false, 0}, Kind::Exited, 0},
+      {Child_Program::End_Status{false, 4}, Kind::Exited, 4},
+      {Child_Program::End_Status{true, 9}, Kind::Signalled, 9},
+      {std::nullopt, Kind::Exited, -1},
+  };
+  for (const Case& c : cases) {
+    const Updater_Outcome outcome = Ended_Outcome(c.status);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_TRUE(outcome.reason.empty());
+  }
+}
+
 }  // namespace
 }  // namespace marlith
