@@ -53,4 +53,11 @@ Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
   return {text::kLastUpdateFailed, Exit_Cause(outcome.code)};
 }
 
+std::string Outcome_Line(const Updater_Outcome& outcome, const Text_Table& texts, std::string_view time) {
+  const Outcome_Texts indices = Outcome_Text_Indices(outcome);
+  if (indices.cause == 0) return Fill_Text(texts[indices.line], {time});
+  const std::string cause = Fill_Text(texts[indices.cause], {std::to_string(outcome.code)});
+  return Fill_Text(texts[indices.line], {cause, time});
+}
+
 }  // namespace marlith

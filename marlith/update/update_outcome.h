@@ -3,7 +3,9 @@
 // main window: the updater's exit status follows busflash-cli's exit codes.
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "marlith/texts/text_table.h"
 #include "marlith/update/child_program.h"
 
 namespace marlith {
@@ -32,5 +34,9 @@ struct Outcome_Texts {
   int cause;
 };
 Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome);
+
+// That line in the language of `texts`, its cause filled in; `time` is
+// when the run ended, as the window shows it.
+std::string Outcome_Line(const Updater_Outcome& outcome, const Text_Table& texts, std::string_view time);
 
 }  // namespace marlith
