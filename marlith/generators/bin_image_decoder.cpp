@@ -10,6 +10,7 @@
 #include "common/atomic_file.h"
 #include "common/regular_file.h"
 #include "marlith/generators/bin_image_layout.h"
+#include "marlith/generators/frame_placement.h"
 #include "marlith/model/byte_swap.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/workspace/configurations.h"
@@ -89,7 +90,7 @@ Frame Decode_Frame(const Bin_Image& image, std::size_t entry, const Table_Rules&
   // Bit 31 marks the extended frame; the other bits are the identifier as
   // the row held it, so a hand-edited one out of range comes back as it was.
   const bool extended = (cob_id & kExtendedFrameBit) != 0;
-  frame.COBID = Hex(cob_id & ~kExtendedFrameBit, extended ? 8 : 3);
+  frame.COBID = Cob_Id_Text(cob_id & ~kExtendedFrameBit, extended);
   frame.CAN_Type = extended ? kCanType29 : kCanType11;
   frame.Dim = std::to_string(image[entry + kEntryDim]);
   frame.SWAP = Swap_Value_Text(image[entry + kEntrySwap]);

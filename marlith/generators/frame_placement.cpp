@@ -1,5 +1,6 @@
 #include "marlith/generators/frame_placement.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,12 @@ std::optional<std::uint32_t> Attribute_Low_32(std::string_view text) {
   const auto value = common::Parse_Int64(text);
   if (!value) return std::nullopt;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*value));
+}
+
+std::string Cob_Id_Text(std::uint32_t identifier, bool extended) {
+  char text[16];
+  std::snprintf(text, sizeof text, extended ? "0x%08X" : "0x%03X", static_cast<unsigned>(identifier));
+  return text;
 }
 
 common::Result<Data_Area> Place_Frames(const std::filesystem::path& file, const std::vector<Receive_Frame>& rows) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct Frame_Placement {
 // A number attribute as the compiler reads it: the integer rule in 64 bits,
 // the low 32 bits kept; nothing when the text breaks the rule.
 std::optional<std::uint32_t> Attribute_Low_32(std::string_view text);
+
+// An identifier as a row's COBID text, the way an image gives it back:
+// "0x181" for an 11-bit frame, "0x18FF0001" for a 29-bit one.
+std::string Cob_Id_Text(std::uint32_t identifier, bool extended);
 
 // One direction's frames in list order and the area's length (the sum of
 // their Dims).

@@ -1,7 +1,5 @@
 #include "marlith/generators/io_map.h"
 
-#include <cstdio>
-
 #include "marlith/generators/bin_image_layout.h"
 #include "marlith/generators/frame_placement.h"
 
@@ -86,11 +84,7 @@ common::Result<IO_Map> Build_IO_Map(const std::filesystem::path& file_rec, const
   return IO_Map{Area_Of(*inputs), Area_Of(*outputs)};
 }
 
-std::string Cob_Id_Text(const Map_Frame& frame) {
-  char text[16];
-  std::snprintf(text, sizeof text, frame.extended ? "0x%08X" : "0x%03X", static_cast<unsigned>(frame.cob_id));
-  return text;
-}
+std::string Cob_Id_Text(const Map_Frame& frame) { return Cob_Id_Text(frame.cob_id, frame.extended); }
 
 const Map_Frame* Frame_At(const Map_Area& area, int offset) {
   for (const Map_Frame& frame : area.frames) {

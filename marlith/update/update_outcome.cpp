@@ -33,6 +33,11 @@ int Exit_Cause(int code) {
 
 }  // namespace
 
+Updater_Outcome Ended_Outcome(const std::optional<Child_Program::End_Status>& status) {
+  if (!status) return {Updater_Outcome::Kind::Exited, -1, {}};
+  return {status->signalled ? Updater_Outcome::Kind::Signalled : Updater_Outcome::Kind::Exited, status->code, {}};
+}
+
 Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
   switch (outcome.kind) {
     case Updater_Outcome::Kind::Not_Started:
@@ -46,6 +51,13 @@ Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
   }
   if (outcome.code == common::updater::exit_code::kOk) return {text::kLastUpdateOk, 0};
   return {text::kLastUpdateFailed, Exit_Cause(outcome.code)};
+}
+
+std::string Outcome_Line(const Updater_Outcome& outcome, const Text_Table& texts, std::string_view time) {
+  const Outcome_Texts indices = Outcome_Text_Indices(outcome);
+  if (indices.cause == 0) return Fill_Text(texts[indices.line], {time});
+  const std::string cause = Fill_Text(texts[indices.cause], {std::to_string(outcome.code)});
+  return Fill_Text(texts[indices.line], {cause, time});
 }
 
 }  // namespace marlith

@@ -1,7 +1,12 @@
 #pragma once
 // How a run of the updater ended, as the configurator tells the user in its
 // main window: the updater's exit status follows busflash-cli's exit codes.
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "marlith/texts/text_table.h"
+#include "marlith/update/child_program.h"
 
 namespace marlith {
 
@@ -17,6 +22,10 @@ struct Updater_Outcome {
   std::string reason;
 };
 
+// The outcome of an updater that has ended, from its end status; nothing
+// when someone else collected it: it ended, with a code nobody knows (-1).
+Updater_Outcome Ended_Outcome(const std::optional<Child_Program::End_Status>& status);
+
 // The text index of the line the main window shows for `outcome` (texts
 // 1645 to 1647), and of the failure's cause within it (1648 to 1658), 0
 // when the line names none.
@@ -25,5 +34,9 @@ struct Outcome_Texts {
   int cause;
 };
 Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome);
+
+// That line in the language of `texts`, its cause filled in; `time` is
+// when the run ended, as the window shows it.
+std::string Outcome_Line(const Updater_Outcome& outcome, const Text_Table& texts, std::string_view time);
 
 }  // namespace marlith

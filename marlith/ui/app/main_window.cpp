@@ -428,14 +428,7 @@ void TFMarlithFirmWare::Show_Last_Update() {
   if (!last_update_) return;
   const Outcome_Texts texts = Outcome_Text_Indices(*last_update_);
   const QString time = last_update_time_.toString(QStringLiteral("HH:mm"));
-  QString line;
-  if (texts.cause == 0) {
-    line = Text_With(context_.texts, texts.line, {time});
-  } else {
-    const QString cause = Text_With(context_.texts, texts.cause, {QString::number(last_update_->code)});
-    line = Text_With(context_.texts, texts.line, {cause, time});
-  }
-  L_Last_Update_->setText(line);
+  L_Last_Update_->setText(To_Q(Outcome_Line(*last_update_, context_.texts, From_Q(time))));
   QString colour = QStringLiteral("#b71c1c");
   if (texts.line == text::kLastUpdateOk) colour = QStringLiteral("#1b5e20");
   if (texts.line == text::kLastUpdateStillRunning) colour = QStringLiteral("#8a5a00");

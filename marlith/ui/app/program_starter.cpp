@@ -61,10 +61,7 @@ Updater_Outcome Process_Starter::Start_And_Wait(const std::filesystem::path& pro
   // the bound passes first, and what it hears then is no longer asked for.
   auto outcome = std::make_shared<Updater_Outcome>(Updater_Outcome{Updater_Outcome::Kind::Still_Running, 0, {}});
   auto* watch = new End_Watch(std::move(started).value(), [outcome](std::optional<Child_Program::End_Status> status) {
-    // Collected by someone else: it ended, with a code nobody knows.
-    if (!status) status = Child_Program::End_Status{false, -1};
-    outcome->kind = status->signalled ? Updater_Outcome::Kind::Signalled : Updater_Outcome::Kind::Exited;
-    outcome->code = status->code;
+    *outcome = Ended_Outcome(status);
   });
 
   QEventLoop loop;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "marlith/texts/text_ids.h"
 #include "marlith/texts/text_table.h"
 
 namespace marlith {
@@ -49,6 +50,50 @@ TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
       EXPECT_EQ(english[texts.cause], c.cause);
     }
   }
+}
+
+// An exit keeps its code, a signal its number; a program collected by
+// someone else has ended all the same, with no code to tell.
+TEST(Updater_Outcome_Texts, EndStatusBecomesTheOutcome) {
+  using Kind = Updater_Outcome::Kind;
+  struct Case {
+    std::optional<Child_Program::End_Status> status;
+    Kind kind;
+    int code;
+  };
+  const Case cases[] = {
+      {Child_Program::End_Status{false, 0}, Kind::Exited, 0},
+      {Child_Program::End_Status{false, 4}, Kind::Exited, 4},
+      {Child_Program::End_Status{true, 9}, Kind::Signalled, 9},
+      {std::nullopt, Kind::Exited, -1},
+  };
+  for (const Case& c : cases) {
+    const Updater_Outcome outcome = Ended_Outcome(c.status);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_TRUE(outcome.reason.empty());
+  }
+}
+
+// The cause goes into the line, its code into the cause, the time last,
+// wherever a language puts them.
+TEST(Updater_Outcome_Texts, LineFillsCauseCodeAndTime) {
+  Text_Table english;
+  english.Load_Default_Texts();
+  using Kind = Updater_Outcome::Kind;
+  const std::pair<Updater_Outcome, std::string> cases[] = {
+      {{Kind::Exited, 0, {}}, "Last update: OK, 14:05"},
+      {{Kind::Exited, 4, {}}, "Last update failed: converter not found, 14:05"},
+      {{Kind::Exited, 1, {}}, "Last update failed: the updater ended with code 1, 14:05"},
+      {{Kind::Signalled, 9, {}}, "Last update failed: the updater was stopped by signal 9, 14:05"},
+      {{Kind::Still_Running, 0, {}},
+       "Last update: the updater was still running when the wait ended after 150 s, 14:05"},
+  };
+  for (const auto& [outcome, line] : cases) EXPECT_EQ(Outcome_Line(outcome, english, "14:05"), line);
+
+  Text_Table reordered = english;
+  reordered.Set(text::kLastUpdateFailed, "{1}: {0}");
+  EXPECT_EQ(Outcome_Line({Kind::Exited, 4, {}}, reordered, "14:05"), "14:05: converter not found");
 }
 
 }  // namespace
