@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/little_endian.h"
 #include "marlith/generators/bin_image.h"
 
 namespace marlith::image_layout {
@@ -71,10 +72,7 @@ constexpr std::uint16_t Get_U16(const Bytes& bytes, std::size_t at) {
 
 template <typename Bytes>
 constexpr std::uint32_t Get_U32(const Bytes& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-  return value;
+  return common::Get_Little_Endian_32(bytes, at);
 }
 
 constexpr void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
@@ -83,7 +81,7 @@ constexpr void Put_U16(Bin_Image& image, std::size_t at, std::uint16_t value) {
 }
 
 constexpr void Put_U32(Bin_Image& image, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  common::Put_Little_Endian_32(image, at, value);
 }
 
 // A word of the parameter block, by its position inside the block.
