@@ -11,11 +11,14 @@ struct Error {
   std::string message;
 };
 
-template <typename T>
+// A value, or the error `E` that says why there is none. A layer whose
+// errors carry more than a message (the updater's failures, with their
+// kind) names its own error type.
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : data_(std::move(value)) {}
-  Result(Error error) : data_(std::move(error)) {}
+  Result(E error) : data_(std::move(error)) {}
 
   bool ok() const { return std::holds_alternative<T>(data_); }
   explicit operator bool() const { return ok(); }
@@ -26,26 +29,29 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
-  const Error& error() const { return std::get<Error>(data_); }
+  const E& error() const { return std::get<E>(data_); }
 
  private:
-  std::variant<T, Error> data_;
+  std::variant<T, E> data_;
 };
 
 // Result of an operation that yields nothing but success or an error.
-class [[nodiscard]] Status {
+template <typename E>
+class [[nodiscard]] Basic_Status {
  public:
-  Status() = default;
-  Status(Error error) : error_(std::move(error)), failed_(true) {}
-  static Status Ok() { return {}; }
+  Basic_Status() = default;
+  Basic_Status(E error) : error_(std::move(error)), failed_(true) {}
+  static Basic_Status Ok() { return {}; }
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return error_; }
+  const E& error() const { return error_; }
 
  private:
-  Error error_;
+  E error_{};
   bool failed_ = false;
 };
+
+using Status = Basic_Status<Error>;
 
 }  // namespace common

@@ -3,9 +3,8 @@
 // protection, write and optionally read back the firmware and the project,
 // and send the converter back to its application. A short script over a
 // Converter_Session; the window and busflash-cli run this same class. It
-// reports its status rows, made from the typed outcomes of the session, and
-// the transfer progress through callbacks, and returns the outcome.
-#include <atomic>
+// reports its status rows, made from the failure table, and the transfer
+// progress through callbacks, and returns how it ended.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,62 +16,31 @@
 
 namespace busflash {
 
-enum class Auto_Outcome {
-  kSuccess,
-  // Neither the firmware nor the project write was requested; nothing ran.
-  kNothingRequested,
-  // The port argument names no port, the port did not open, or it failed
-  // before the transfers (see message).
-  kPortError,
-  // The interface cannot set the bit rate asked for; nothing was sent.
-  kBitRateRefused,
-  kNotFound,
-  kProtectionRejected,
-  kFileMissing,
-  // A file that was to be compared with its read-back copy, or written with
-  // what was read, cannot be opened, read or written.
-  kFileError,
-  // A write or read-back did not happen or did not complete: the file was
-  // refused (no regular file, empty, too large), a block failed too often,
-  // or the port failed.
-  kTransferError,
-  kReadBackMismatch,
-  // Request_Stop or Abort ended the sequence.
-  kStopped,
-};
-
-// What an operation on the converter's memory means for the whole run.
-Auto_Outcome Outcome_Of(Memory_Outcome outcome);
-
-// Why a run ends before it reached what it came for.
-struct Run_Failure {
-  Auto_Outcome outcome = Auto_Outcome::kPortError;
-  std::string message;
-};
-
 // The opening every run makes, in this order: the port argument, a bit rate
 // the interface cannot set (refused before the port opens), the run's own
 // check `before_open` (may be empty), the open and finding the converter.
-// Nothing when the converter was found; `found` says where.
-std::optional<Run_Failure> Reach_Converter(Converter_Session& session, std::string_view port_argument,
-                                           std::int32_t index,
-                                           const std::function<std::optional<Run_Failure>()>& before_open,
-                                           const Search_Observer& observer, Find_Result& found);
+// The converter found, or why not.
+Update_Result<Found_Converter> Reach_Converter(Converter_Session& session, std::string_view port_argument,
+                                               std::int32_t index,
+                                               const std::function<std::optional<Failure>()>& before_open,
+                                               const Search_Observer& observer);
 
 // Reads the converter's protection word and judges it. Nothing when it was
 // accepted; otherwise the run was stopped, the port was lost on the way, or
 // the word was not read or not accepted.
-std::optional<Run_Failure> Check_Protection(Converter_Session& session);
+std::optional<Failure> Check_Protection(Converter_Session& session);
+
+// The exit code of busflash-cli, and of the window started with the eight
+// arguments, for a run that ended with `failure` (nothing: success).
+int Exit_Code_Of(const std::optional<Failure>& failure);
 
 struct Auto_Result {
-  Auto_Outcome outcome = Auto_Outcome::kSuccess;
+  // Nothing when every requested step went through.
+  std::optional<Failure> failure;
   Status_Rows rows;
   // Where the converter answered: the index, or -1.
   std::int32_t found_index = -1;
   bool went_to_application = false;
-  // Why the outcome is not kSuccess, for the user (the port's own error text
-  // for kPortError).
-  std::string message;
 };
 
 class Auto_Sequence {
@@ -82,7 +50,7 @@ class Auto_Sequence {
   using Search_Callback = std::function<void(const Search_Event& event)>;
 
   explicit Auto_Sequence(Command_Line line, Session_Setup setup = {});
-  // Stops the worker and closes the port.
+  // Closes the port.
   ~Auto_Sequence();
   Auto_Sequence(const Auto_Sequence&) = delete;
   Auto_Sequence& operator=(const Auto_Sequence&) = delete;
@@ -95,16 +63,16 @@ class Auto_Sequence {
   // Each bit rate a search tries, and each it has to pass over.
   void On_Search(Search_Callback callback) { on_search_ = std::move(callback); }
 
-  // Runs the whole sequence once and blocks until it ends. Afterwards the
+  // Runs the whole sequence once and returns when it ends. Afterwards the
   // session keeps the port open until this object is destroyed.
   Auto_Result Run_Auto_Sequence();
 
-  // From any thread: the sequence ends at its next step, or within one
-  // progress period of a running transfer. A converter search in progress
-  // runs to its end first.
+  // From any thread, and from a signal handler: the sequence ends after
+  // the request it is sending, or at its next step. A converter search in
+  // progress runs to its end first.
   void Request_Stop() { session_.Request_Stop(); }
   // From any thread: the sequence ends at once, also in the middle of a
-  // search, a pause or a block (the window is being closed).
+  // search, a pause or a block.
   void Abort() { session_.Abort(); }
 
   const Command_Line& Line() const { return line_; }
@@ -114,11 +82,14 @@ class Auto_Sequence {
   void Show_Progress(int position);
   // Shows `code` in the row of `area`, the other rows as they are.
   void Show_Area(Area area, int code);
+  // What `failure` leaves in the rows: in the row of `area` when it ended
+  // that area, in every requested row when it came before both.
+  void Show_Failure(const Failure& failure, std::optional<Area> area);
   // A file that is no regular file is refused before the converter is
-  // touched; the row of its area says "Error".
-  std::optional<std::string> Refuse_Unusable_Files();
+  // touched; the row of its area says so.
+  std::optional<Failure> Refuse_Unusable_Files();
   // The firmware or project part; its row follows each step.
-  Memory_Result Update(Area area, const std::string& file, bool read_back);
+  Update_Status Update(Area area, const std::string& file, bool read_back);
 
   Command_Line line_;
   Converter_Session session_;

@@ -4,20 +4,41 @@
 #include <system_error>
 #include <vector>
 
-#include "busflash/boot/compare_files.h"
 #include "busflash/boot/protection.h"
 #include "busflash/channel/hex_text.h"
 #include "common/atomic_file.h"
 #include "common/little_endian.h"
+#include "common/regular_file.h"
 #include "common/updater_contract.h"
 
 namespace busflash {
 namespace {
 
-// An address of the converter's memory as messages show it: "0x08040".
-std::string Hex_Address(std::uint32_t address) { return "0x" + Hex_Text(address, 5); }
+Failure Stopped() { return {Failure_Kind::kStopped, kStoppedMessage}; }
 
-Memory_Result Failed(Memory_Outcome outcome, std::string message) { return {outcome, std::move(message), 0}; }
+// Reports a transfer's position to `on_progress` each time it changes.
+Progress_Observer Position_Observer(const std::function<void(int)>& on_progress) {
+  if (!on_progress) return {};
+  return [&on_progress, last = -1](const Transfer_Progress& progress) mutable {
+    const int position = Progress_Position(progress.address, progress.start, progress.end);
+    if (position == last) return;
+    last = position;
+    on_progress(position);
+  };
+}
+
+// Where `read` first differs from `sent`, for the message of a read-back
+// that differs.
+std::string First_Difference(std::uint32_t start, const std::string& sent, const std::vector<std::uint8_t>& read) {
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const auto wrote = static_cast<std::uint8_t>(sent[i]);
+    if (read[i] != wrote) {
+      return " at " + Hex_Address(start + static_cast<std::uint32_t>(i)) + " (written 0x" + Hex_Text(wrote, 2) +
+             ", read 0x" + Hex_Text(read[i], 2) + ")";
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -29,7 +50,6 @@ Session_Timing Session_Timing::Scaled(double factor) const {
   t.link = link.Scaled(factor);
   t.step_pause = scale(step_pause);
   t.information_pause = scale(information_pause);
-  t.progress_period = scale(progress_period);
   return t;
 }
 
@@ -58,30 +78,31 @@ common::Status Converter_Session::Prepare(std::string_view port_argument) {
   // forgets it.
   Release();
   common::Result<std::unique_ptr<Can_Channel>> channel =
-      Channel_For(port_argument, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link});
+      Channel_For(port_argument, setup_.factories, Channel_Setup{setup_.clock, setup_.timing.link, &stop_requested_});
   if (!channel) return channel.error();
-  prepared_ = std::move(*channel);
+  {
+    std::lock_guard lock(channel_mutex_);
+    channel_ = std::move(*channel);
+    if (aborted_) channel_->Stop();
+  }
+  engine_ = std::make_unique<Transfer_Engine>(*channel_, setup_.max_tries);
   port_argument_ = port_argument;
   return common::Status::Ok();
 }
 
 std::optional<std::string> Converter_Session::Refusal(std::int32_t index) const {
-  Can_Channel* channel = prepared_ ? prepared_.get() : (worker_ ? &worker_->Channel() : nullptr);
-  if (channel == nullptr) return std::nullopt;
-  return Boot_Dialogue(*channel).Refusal(index);
+  if (!channel_) return std::nullopt;
+  return Boot_Dialogue(*channel_).Refusal(index);
 }
 
 common::Status Converter_Session::Open() {
-  if (!prepared_) return common::Error{"no port chosen"};
-  {
-    std::lock_guard lock(worker_mutex_);
-    if (aborted_) return common::Error{std::string(kStoppedText)};
-    worker_ = std::make_unique<TUSB_CAN>(std::move(prepared_), setup_.max_tries);
-  }
-  worker_->Start();
-  worker_->Wait_Port_Opened(kWaitForever);
+  if (!channel_) return common::Error{"no port chosen"};
+  open_tried_ = true;
+  // Lets the adapter's USB device settle first.
+  channel_->Clock().Sleep(channel_->Timing().open_delay);
+  const common::serial::Open_Status opened = channel_->Open();
   if (Stopping()) return common::Error{std::string(kStoppedText)};
-  if (!worker_->Port_Open()) return common::Error{worker_->Open_Error().message};
+  if (!opened.ok()) return common::Error{opened.message};
   return common::Status::Ok();
 }
 
@@ -97,48 +118,45 @@ void Converter_Session::Close() {
 }
 
 void Converter_Session::Release() {
-  std::unique_ptr<TUSB_CAN> worker;
+  std::unique_ptr<Can_Channel> channel;
   {
-    std::lock_guard lock(worker_mutex_);
-    worker = std::move(worker_);
+    std::lock_guard lock(channel_mutex_);
+    channel = std::move(channel_);
   }
-  if (worker) worker->Stop();
-  prepared_.reset();
+  engine_.reset();
+  if (channel) channel->Close();
+  open_tried_ = false;
   found_.reset();
   protection_ = {};
 }
 
-bool Converter_Session::Is_Open() const { return worker_ && worker_->Port_Open(); }
+bool Converter_Session::Is_Open() const { return channel_ && channel_->Is_Open(); }
 
 std::string Converter_Session::Port_Error() const {
-  return worker_ && worker_->Port_Failed() ? worker_->Port_Error() : std::string();
+  return channel_ && channel_->Port_Failed() ? channel_->Port_Error() : std::string();
 }
 
 void Converter_Session::Abort() {
   aborted_ = true;
   stop_requested_ = true;
-  std::lock_guard lock(worker_mutex_);
-  if (worker_) worker_->Abort();
+  std::lock_guard lock(channel_mutex_);
+  if (channel_) channel_->Stop();
 }
 
 void Converter_Session::Pause(Session_Timing::Duration duration) {
-  // The worker's clock: an abort ends the pause at once.
-  if (worker_) {
-    worker_->Clock().Sleep(duration);
+  // The channel's clock: an abort ends the pause at once.
+  if (channel_) {
+    channel_->Clock().Sleep(duration);
   } else {
     clock_->Sleep(duration);
   }
 }
 
-Find_Result Converter_Session::Find(std::int32_t index, const Search_Observer& observer) {
+Update_Result<Found_Converter> Converter_Session::Find(std::int32_t index, const Search_Observer& observer) {
   found_.reset();
   protection_ = {};
-  Find_Result result;
-  if (!worker_) {
-    result.outcome = Find_Result::Outcome::kPortError;
-    result.message = "no port chosen";
-    return result;
-  }
+  if (!channel_) return Failure{Failure_Kind::kPort, "no port chosen"};
+  if (std::optional<std::string> refusal = Refusal(index)) return Failure{Failure_Kind::kBitRateRefused, *refusal};
   std::vector<Search_Hint> hints;
   if (index == common::updater::kSearchIndex) {
     const std::optional<std::uint32_t> remembered =
@@ -149,297 +167,200 @@ Find_Result Converter_Session::Find(std::int32_t index, const Search_Observer& o
       if (at) hints.push_back({*at, reason});
     }
   }
-  const common::Result<std::int32_t> found = worker_->Enter_Boot(index, observer, hints);
+  const common::Result<std::int32_t> found = Boot_Dialogue(*channel_).Enter_Boot(index, observer, hints);
   if (observer) observer({Search_Event::Kind::kEnded, found ? *found : -1, 0, 0, {}, Search_Reason::kInOrder});
-  if (Stopping()) {
-    result.outcome = Find_Result::Outcome::kStopped;
-    result.message = kStoppedMessage;
-    return result;
-  }
-  if (!found) {
-    result.outcome = Find_Result::Outcome::kPortError;
-    result.message = found.error().message;
-    return result;
-  }
-  if (*found <= 0) {
-    result.message = Not_Found_Text(index);
-    return result;
-  }
+  if (Stopping()) return Stopped();
+  if (!found) return Failure{Failure_Kind::kPort, found.error().message};
+  if (*found <= 0) return Failure{Failure_Kind::kNotFound, Not_Found_Text(index)};
   found_ = *found;
-  result.outcome = Find_Result::Outcome::kFound;
-  result.index = *found;
-  result.bit_rate = Bit_Rate_Of_Index(*found);
+  const Found_Converter converter{*found, Bit_Rate_Of_Index(*found)};
   if (setup_.memory) {
     // Only a search goes faster for it; the update goes on without.
-    if (common::Status kept = setup_.memory->Remember(port_argument_, result.bit_rate);
+    if (common::Status kept = setup_.memory->Remember(port_argument_, converter.bit_rate);
         !kept && setup_.factories.warn) {
       setup_.factories.warn("the bit rate found is not remembered: " + kept.error().message);
     }
   }
-  return result;
+  return converter;
 }
 
 std::string Converter_Session::Not_Found_Text(std::int32_t index) const {
   std::string text = index == common::updater::kSearchIndex
                          ? "no converter answered at any bit rate"
                          : "no converter answered at " + std::to_string(Bit_Rate_Of_Index(index)) + " bit/s";
-  const Can_Channel& channel = worker_->Channel();
   const std::string converter = "the converter is off, not on the bus, or at another bit rate";
   // An adapter that answers none of its commands may be what is silent.
-  if (!channel.Adapter_Confirmed()) {
-    return text + ": either nothing answers on " + channel.Device() + " (a wrong port, or no " +
-           std::string(channel.Kind_Name()) + " on it), or " + converter;
+  if (!channel_->Adapter_Confirmed()) {
+    return text + ": either nothing answers on " + channel_->Device() + " (a wrong port, or no " +
+           std::string(channel_->Kind_Name()) + " on it), or " + converter;
   }
   return text + ": " + converter;
 }
 
-Protection_Reading Converter_Session::Read_Protection() {
-  if (!found_ || worker_->Start_Protection_Read() != Start_Result::kStarted) return {};
-  worker_->Wait_Idle(kWaitForever);
-  if (!worker_->Last_Operation().Succeeded()) return {};
-  const auto word = static_cast<std::uint32_t>(worker_->Protection_Word());
+Update_Result<Protection_Reading> Converter_Session::Read_Protection() {
+  if (!found_) return Failure{Failure_Kind::kNotFound, "no converter was found on this connection"};
+  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(Memory_Word::kProtectionWord);
+  if (!read) return read.error();
+  // The protection word travels most significant byte first.
+  const std::vector<std::uint8_t>& b = *read;
+  const std::uint32_t word = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                             static_cast<std::uint32_t>(b[2]) << 8 | b[3];
   protection_ = {busflash::Protection_Accepted(word) ? Protection_Reading::Verdict::kAccepted
                                                      : Protection_Reading::Verdict::kRejected,
                  word};
   return protection_;
 }
 
-std::optional<Memory_Result> Converter_Session::Not_Allowed() const {
-  if (!found_) return Failed(Memory_Outcome::kNotAllowed, "no converter was found on this connection");
+std::optional<Failure> Converter_Session::Not_Allowed() const {
+  if (!found_) return Failure{Failure_Kind::kProtection, "no converter was found on this connection"};
   if (protection_.verdict != Protection_Reading::Verdict::kAccepted) {
-    return Failed(Memory_Outcome::kNotAllowed, "the converter's protection word was not read and accepted");
+    return Failure{Failure_Kind::kProtection, "the converter's protection word was not read and accepted"};
   }
   return std::nullopt;
 }
 
-void Converter_Session::Wait_Operation(const std::function<void(int)>& on_progress) {
-  // At least a millisecond, so a tiny time scale cannot turn the wait into a
-  // spin.
-  const auto period = std::max(std::chrono::milliseconds(1),
-                               std::chrono::ceil<std::chrono::milliseconds>(setup_.timing.progress_period));
-  auto show = [this, &on_progress] {
-    if (!on_progress) return;
-    const Worker_Progress progress = worker_->Progress();
-    on_progress(Progress_Position(progress.address, progress.start_address, progress.end_address));
-  };
-  while (!worker_->Wait_Idle(period)) {
-    show();
-    // The worker ends the running block first; its operation then ends as
-    // stopped.
-    if (Stopping()) worker_->Abort();
-  }
-  show();
-}
-
-Memory_Result Converter_Session::Operation_Outcome(const std::string& what) const {
-  const Operation_Result last = worker_->Last_Operation();
-  if (last.Succeeded()) return {};
-  switch (last.end) {
-    case Operation_End::kTriesExhausted:
-      return Failed(Memory_Outcome::kTransferFailed, "the " + what + " stopped: the block at " +
-                                                         Hex_Address(worker_->Progress().address) + " failed " +
-                                                         std::to_string(worker_->Max_Tries()) + " times in a row");
-    case Operation_End::kPortFailure:
-      return Failed(Memory_Outcome::kPortLost, "the " + what + " stopped, the port failed: " + worker_->Port_Error());
-    case Operation_End::kStopped:
-      return Failed(Memory_Outcome::kStopped, "the " + what + " was stopped");
-    case Operation_End::kCompleted:
-      break;
-  }
-  return Failed(Memory_Outcome::kTransferFailed, "the converter did not acknowledge the " + what);
-}
-
-Memory_Result Converter_Session::Start_Failure(Start_Result started, const std::filesystem::path& file,
-                                               std::uint32_t size, Area area, bool reading) const {
-  const std::string name = file.string();
-  switch (started) {
-    case Start_Result::kFileError:
-      return Failed(Memory_Outcome::kFileRefused,
-                    name + (reading ? ": the read-back file cannot be created" : ": the file cannot be opened"));
-    case Start_Result::kRefused:
-      if (size == 0) return Failed(Memory_Outcome::kFileRefused, name + ": the file is empty; nothing was sent");
-      return Failed(Memory_Outcome::kFileRefused, name + ": " + std::to_string(size) + " bytes do not fit the " +
-                                                      Area_Name(area) + " area (at most " +
-                                                      std::to_string(Largest_File(area)) + " bytes); nothing was sent");
-    case Start_Result::kBusy:
-    case Start_Result::kStarted:
-      break;
-  }
-  return Failed(Memory_Outcome::kTransferFailed, std::string("the ") + Area_Name(area) +
-                                                     (reading ? " read-back" : " write") +
-                                                     " did not start: the worker was busy");
-}
-
-Memory_Result Converter_Session::Write_Memory(Memory_Kind kind, std::span<const std::uint8_t> data,
-                                              const std::string& what, Session_Timing::Duration pause) {
-  if (worker_->Start_Memory_Write(kind, data) != Start_Result::kStarted) {
-    return Failed(Memory_Outcome::kTransferFailed, "the " + what + " was not sent: the worker was busy");
-  }
-  if (pause > Session_Timing::Duration::zero()) worker_->Clock().Sleep(pause);
-  // A pause is meant to cover the write; a converter that answers late must
-  // not make the next step find the worker busy.
-  worker_->Wait_Idle(kWaitForever);
-  return Operation_Outcome(what);
-}
-
-Memory_Result Converter_Session::Memory_Read(Start_Result started, const std::string& what) {
-  if (started != Start_Result::kStarted) {
-    return Failed(Memory_Outcome::kTransferFailed, "the " + what + " was not read: the worker was busy");
-  }
-  worker_->Wait_Idle(kWaitForever);
-  return Operation_Outcome(what + " read");
-}
-
-Memory_Result Converter_Session::Write_Protection_Word(std::uint32_t word) {
-  if (!found_) return Failed(Memory_Outcome::kNotAllowed, "no converter was found on this connection");
-  // The protection word travels most significant byte first.
+Update_Status Converter_Session::Write_Protection_Word(std::uint32_t word) {
+  if (!found_) return Failure{Failure_Kind::kNotFound, "no converter was found on this connection"};
   const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(word >> 24),
                                              static_cast<std::uint8_t>(word >> 16),
                                              static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
-  return Write_Memory(Memory_Kind::kProtectionWord, bytes, "protection word");
+  return engine_->Write_Word(Memory_Word::kProtectionWord, bytes);
 }
 
-Header_Result Converter_Session::Read_Project_Header() {
-  if (std::optional<Memory_Result> refused = Not_Allowed()) return {*refused, {}};
-  Header_Result read{Memory_Read(worker_->Start_Header_Read(), "project header"), {}};
-  if (!read.result.Done()) return read;
-  const std::array<std::uint8_t, 16> bytes = worker_->Project_Header();
-  read.header = {common::Get_Little_Endian_32(bytes, 0), common::Get_Little_Endian_32(bytes, 4),
-                 common::Get_Little_Endian_32(bytes, 8)};
-  return read;
+Update_Result<Project_Header> Converter_Session::Read_Project_Header() {
+  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
+  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(Memory_Word::kProjectHeader);
+  if (!read) return read.error();
+  return Project_Header{common::Get_Little_Endian_32(*read, 0), common::Get_Little_Endian_32(*read, 4),
+                        common::Get_Little_Endian_32(*read, 8)};
 }
 
-Memory_Result Converter_Session::Write_Project_Header(const Project_Header& header) {
-  if (std::optional<Memory_Result> refused = Not_Allowed()) return *refused;
+Update_Status Converter_Session::Write_Project_Header(const Project_Header& header) {
+  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
   // The three values least significant byte first, then four zero bytes.
   std::array<std::uint8_t, 16> bytes{};
   common::Put_Little_Endian_32(bytes, 0, header.can0_bit_rate);
   common::Put_Little_Endian_32(bytes, 4, header.can1_bit_rate);
   common::Put_Little_Endian_32(bytes, 8, header.board);
-  return Write_Memory(Memory_Kind::kProjectHeader, bytes, "project header");
+  return engine_->Write_Word(Memory_Word::kProjectHeader, bytes);
 }
 
-Firmware_Information_Result Converter_Session::Read_Firmware_Information() {
-  if (std::optional<Memory_Result> refused = Not_Allowed()) return {*refused, {}};
-  Firmware_Information_Result read{Memory_Read(worker_->Start_Firmware_Information_Read(), "firmware information"), {}};
-  if (read.result.Done()) read.figures = worker_->Firmware_Information();
-  return read;
+Update_Result<Firmware_Figures> Converter_Session::Read_Firmware_Information() {
+  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
+  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(Memory_Word::kFirmwareInformation);
+  if (!read) return read.error();
+  return Firmware_Figures{common::Get_Little_Endian_32(*read, 0), common::Get_Little_Endian_32(*read, 4),
+                          common::Get_Little_Endian_32(*read, 8)};
 }
 
-Memory_Result Converter_Session::Write_File(Area area, const std::filesystem::path& file, const Area_Update& update) {
-  std::uint32_t size = 0;
-  const Start_Result started = worker_->Start_File_Write(area, file, size);
-  if (started != Start_Result::kStarted) return Start_Failure(started, file, size, area, false);
-  if (update.on_step) update.on_step(Area_Update::Step::kWriting);
-  Wait_Operation(update.on_progress);
-  Memory_Result written = Operation_Outcome(std::string(Area_Name(area)) + " write");
-  written.size = size;
+Update_Status Converter_Session::Write_Firmware_Information(const Firmware_Figures& figures) {
+  std::array<std::uint8_t, kFirmwareInfoSize> bytes{};
+  common::Put_Little_Endian_32(bytes, 0, figures.start);
+  common::Put_Little_Endian_32(bytes, 4, figures.end);
+  common::Put_Little_Endian_32(bytes, 8, figures.byte_sum);
+  // The converter stores the information before it takes the next request:
+  // the pause runs from the start of the write, whatever its reply did.
+  const auto began = channel_->Clock().Now();
+  Update_Status written = engine_->Write_Word(Memory_Word::kFirmwareInformation, bytes);
+  Pause(setup_.timing.information_pause - (channel_->Clock().Now() - began));
   return written;
 }
 
-Memory_Result Converter_Session::Write_Firmware_Information() {
-  return Write_Memory(Memory_Kind::kFirmwareInformation, {}, "firmware information", setup_.timing.information_pause);
-}
-
-Memory_Result Converter_Session::Read_Back(Area area, const std::filesystem::path& file, std::uint32_t size,
-                                           const std::filesystem::path& copy, const Area_Update& update) {
-  const Start_Result started = worker_->Start_File_Read(area, size, copy);
-  if (started != Start_Result::kStarted) return Start_Failure(started, copy, size, area, true);
-  if (update.on_step) update.on_step(Area_Update::Step::kReading);
-  Wait_Operation(update.on_progress);
-  Memory_Result read = Operation_Outcome(std::string(Area_Name(area)) + " read-back");
-  read.size = size;
-  if (!read.Done()) {
-    // An incomplete copy compares with nothing; it is a temporary file all
-    // the same.
-    std::error_code ignored;
-    std::filesystem::remove(copy, ignored);
-    return read;
-  }
-  const Comparison comparison = Compare_Files(file, copy);
-  switch (comparison.verdict) {
-    case Comparison::Verdict::kEqual:
-      read.outcome = Memory_Outcome::kReadBackEqual;
-      break;
-    case Comparison::Verdict::kDifferent:
-      read.outcome = Memory_Outcome::kReadBackDifferent;
-      read.message = "what was read back differs from " + file.string();
-      break;
-    case Comparison::Verdict::kUnreadable:
-      read.outcome = Memory_Outcome::kFileError;
-      read.message = comparison.message;
-      break;
-  }
-  return read;
-}
-
-Memory_Result Converter_Session::Update_Area(Area area, const std::filesystem::path& file, const Area_Update& update) {
-  if (std::optional<Memory_Result> refused = Not_Allowed()) return *refused;
+Update_Status Converter_Session::Update_Area(Area area, const std::filesystem::path& file, const Area_Update& update) {
+  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
   std::error_code ec;
   // A missing file keeps its place in an update: its row says so when its
   // turn comes.
   if (!std::filesystem::exists(file, ec)) {
-    return Failed(Memory_Outcome::kFileMissing, std::string(Area_Name(area)) + " file not found: " + file.string());
+    return Failure{Failure_Kind::kFileMissing, std::string(Area_Name(area)) + " file not found: " + file.string()};
   }
-  const Memory_Result written = Write_File(area, file, update);
-  if (!written.Done()) return written;
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, kStoppedMessage);
+  // Read once, before anything is sent: what is sent is what the read-back
+  // is compared with. Only as much as the area holds is read; a longer file
+  // is refused by its size alone.
+  const common::Result<common::Regular_File> source =
+      common::Read_Regular_File(file, Area_End(area) - Area_Address(area));
+  if (!source) return Failure{Failure_Kind::kFileRefused, source.error().message};
+  if (std::optional<Failure> refused = Area_Refusal(area, source->size)) {
+    return Failure{refused->kind, file.string() + ": " + refused->message};
+  }
+  const std::string& bytes = source->bytes;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+
+  if (update.on_step) update.on_step(Area_Update::Step::kWriting);
+  const Update_Result<Firmware_Figures> written =
+      engine_->Write_Area(area, {data, bytes.size()}, Position_Observer(update.on_progress));
+  if (!written) return written.error();
+  if (Stopping()) return Stopped();
   Pause(update.pause_after_write);
   if (area == Area::kFirmware) {
-    if (Memory_Result information = Write_Firmware_Information(); !information.Done()) return information;
+    if (Update_Status information = Write_Firmware_Information(*written); !information) return information;
   }
-  if (Stopping()) return Failed(Memory_Outcome::kStopped, kStoppedMessage);
-  if (!update.read_back_copy) return written;
+  if (Stopping()) return Stopped();
+  if (!update.read_back) return Update_Status::Ok();
+
   if (update.on_progress) update.on_progress(0);
-  return Read_Back(area, file, written.size, *update.read_back_copy, update);
+  if (update.on_step) update.on_step(Area_Update::Step::kReading);
+  // The blocks the write sent, the last one of zeros included: a read while
+  // the block's address is not above the start plus the size.
+  const std::uint32_t start = Area_Address(area);
+  const Update_Result<std::vector<std::uint8_t>> read =
+      engine_->Read_Range(start, static_cast<std::uint32_t>(bytes.size()) + 1,
+                          std::string(Area_Name(area)) + " read-back", Position_Observer(update.on_progress));
+  if (!read) return read.error();
+  // The bytes past the file's are the zeros of its last block; only the
+  // file's own are compared.
+  if (!std::equal(bytes.begin(), bytes.end(), read->begin(),
+                  [](char wrote, std::uint8_t got) { return static_cast<std::uint8_t>(wrote) == got; })) {
+    return Failure{Failure_Kind::kReadBackDiffers,
+                   "what was read back differs from " + file.string() + First_Difference(start, bytes, *read)};
+  }
+  return Update_Status::Ok();
 }
 
-Memory_Result Converter_Session::Read_Range(std::uint32_t start, std::uint32_t size, const std::filesystem::path& file,
-                                            const std::string& what, const std::function<void(int)>& on_progress) {
-  if (worker_->Start_Range_Read(start, size) != Start_Result::kStarted) {
-    return Failed(Memory_Outcome::kTransferFailed, "the " + what + " did not start: the worker was busy");
+Update_Status Converter_Session::Read_Into_File(std::uint32_t start, std::uint32_t size,
+                                                const std::filesystem::path& file, std::string_view what,
+                                                const std::function<void(int)>& on_progress) {
+  const Update_Result<std::vector<std::uint8_t>> read =
+      engine_->Read_Range(start, size, what, Position_Observer(on_progress));
+  if (!read) return read.error();
+  const std::string bytes(read->begin(), read->end());
+  if (common::Status written = common::Write_File_Atomically(file, bytes); !written) {
+    return Failure{Failure_Kind::kFileUnwritable, file.string() + ": " + written.error().message};
   }
-  Wait_Operation(on_progress);
-  Memory_Result read = Operation_Outcome(what);
-  if (!read.Done()) return read;
-  read.size = size;
-  if (common::Status written = common::Write_File_Atomically(file, worker_->Read_Bytes()); !written) {
-    return Failed(Memory_Outcome::kFileError, file.string() + ": " + written.error().message);
-  }
-  return read;
+  return Update_Status::Ok();
 }
 
-Memory_Result Converter_Session::Read_Project(const std::filesystem::path& file,
+Update_Status Converter_Session::Read_Project(const std::filesystem::path& file,
                                               const std::function<void(int)>& on_progress) {
-  if (std::optional<Memory_Result> refused = Not_Allowed()) return *refused;
-  return Read_Range(kProjectAddress, static_cast<std::uint32_t>(common::updater::kImageSize), file, "project read",
-                    on_progress);
+  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
+  return Read_Into_File(kProjectAddress, static_cast<std::uint32_t>(common::updater::kImageSize), file, "project read",
+                        on_progress);
 }
 
-Memory_Result Converter_Session::Read_Firmware(const std::filesystem::path& file,
+Update_Status Converter_Session::Read_Firmware(const std::filesystem::path& file,
                                                const std::function<void(int)>& on_progress) {
-  const Firmware_Information_Result information = Read_Firmware_Information();
-  if (!information.result.Done()) return information.result;
-  const Firmware_Figures& figures = information.figures;
+  const Update_Result<Firmware_Figures> information = Read_Firmware_Information();
+  if (!information) return information.error();
+  const Firmware_Figures& figures = *information;
   // A firmware is written from the area's start; its end lies inside the
   // area and not before its start.
   if (figures.start != kFirmwareAddress || figures.end > kFirmwareAreaEnd || figures.end <= figures.start) {
-    return Failed(Memory_Outcome::kOutOfArea, "the firmware information describes no firmware in the firmware area (" +
-                                                  Hex_Word(kFirmwareAddress) + " to " + Hex_Word(kFirmwareAreaEnd) +
-                                                  "): start " + Hex_Word(figures.start) + ", end " +
-                                                  Hex_Word(figures.end) + "; nothing was read");
+    return Failure{Failure_Kind::kOutOfArea, "the firmware information describes no firmware in the firmware area (" +
+                                                 Hex_Word(kFirmwareAddress) + " to " + Hex_Word(kFirmwareAreaEnd) +
+                                                 "): start " + Hex_Word(figures.start) + ", end " +
+                                                 Hex_Word(figures.end) + "; nothing was read"};
   }
-  return Read_Range(figures.start, figures.end - figures.start, file, "firmware read", on_progress);
+  return Read_Into_File(figures.start, figures.end - figures.start, file, "firmware read", on_progress);
 }
 
-common::Status Converter_Session::Go_To_Application() {
-  if (!worker_) return common::Error{"no port chosen"};
-  common::Status sent = worker_->Go_To_Application();
-  if (sent) {
-    found_.reset();
-    protection_ = {};
+Update_Status Converter_Session::Go_To_Application() {
+  if (!channel_) return Failure{Failure_Kind::kPort, "no port chosen"};
+  if (common::Status sent = Boot_Dialogue(*channel_).Go_To_Application(); !sent) {
+    return Failure{channel_->Stopped() ? Failure_Kind::kStopped : Failure_Kind::kPort, sent.error().message};
   }
-  return sent;
+  found_.reset();
+  protection_ = {};
+  return Update_Status::Ok();
 }
 
 }  // namespace busflash

@@ -1,13 +1,14 @@
 #include "busflash/auto/help_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/cli_arguments.h"
-#include "busflash/auto/exit_codes.h"
 #include "busflash/boot/boot_protocol.h"
 #include "busflash/slcan/slcan_commands.h"
 #include "common/updater_contract.h"
+#include "common/updater_failures.h"
 
 namespace busflash {
 namespace {
@@ -143,9 +144,17 @@ std::string Search_Order_Help() {
 }
 
 std::string Exit_Codes_Help() {
-  std::string help = "Exit codes:\n";
-  for (const Exit_Code_Meaning& meaning : kExitCodeMeanings) {
-    help += Help_Entry(std::to_string(meaning.code), 2, 5, meaning.meaning);
+  std::string help =
+      "Exit codes:\n" + Help_Entry(std::to_string(common::updater::exit_code::kOk), 2, 5, common::updater::kOkHelp);
+  // The kinds of one exit code share its line: it is given once, where the
+  // first of them stands in the table.
+  const auto& failures = common::updater::kFailures;
+  for (auto row = failures.begin(); row != failures.end(); ++row) {
+    const int code = row->exit.exit_code;
+    if (std::any_of(failures.begin(), row, [code](const auto& earlier) { return earlier.exit.exit_code == code; })) {
+      continue;
+    }
+    help += Help_Entry(std::to_string(code), 2, 5, row->exit.help);
   }
   return help;
 }

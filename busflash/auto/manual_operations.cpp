@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "busflash/auto/read_back_names.h"
 #include "busflash/channel/hex_text.h"
 #include "common/text_to_int.h"
 #include "common/updater_contract.h"
@@ -71,16 +70,16 @@ bool Listed_Bit_Rate(std::uint32_t bit_rate) {
                      [bit_rate](const auto& choice) { return choice.list_text == std::to_string(bit_rate); });
 }
 
-std::string Header_Status_Text(const Header_Result& read) {
-  if (!read.result.Done()) return With_Cause("Error on Read Project data", read.result.message);
+std::string Header_Status_Text(const Update_Result<Project_Header>& read) {
+  if (!read) return With_Cause("Error on Read Project data", read.error().message);
   std::string errors;
-  if (!Listed_Bit_Rate(read.header.can0_bit_rate)) errors += "Error Baud CAN 0 ";
-  if (!Listed_Bit_Rate(read.header.can1_bit_rate)) errors += "Error Baud CAN 1 ";
+  if (!Listed_Bit_Rate(read->can0_bit_rate)) errors += "Error Baud CAN 0 ";
+  if (!Listed_Bit_Rate(read->can1_bit_rate)) errors += "Error Baud CAN 1 ";
   return errors.empty() ? "Project readed correctly" : "Project error - " + errors;
 }
 
-std::string Header_Write_Text(const Memory_Result& written) {
-  return written.Done() ? "Project header written" : With_Cause("Error on Write Project header", written.message);
+std::string Header_Write_Text(const Update_Status& written) {
+  return written ? "Project header written" : With_Cause("Error on Write Project header", written.error().message);
 }
 
 std::string Board_Text(std::uint32_t board) {
@@ -98,39 +97,22 @@ Firmware_Result Write_Firmware(Converter_Session& session, const std::filesystem
     if (watch.step) watch.step(step);
   };
   update.on_progress = watch.progress;
-  if (read_back) update.read_back_copy = Manual_Read_Back_Name(firmware, Time_Stamp());
-  const Memory_Result result = session.Update_Area(Area::kFirmware, firmware, update);
-  if (result.Done()) return {};
-  if (result.outcome == Memory_Outcome::kReadBackDifferent) return {Firmware_Outcome::kReadBackDiffers, result.message};
-  // A failure once the read-back has started is the read's.
-  const bool reading = reached == Area_Update::Step::kReading;
-  return {reading ? Firmware_Outcome::kReadError : Firmware_Outcome::kWriteError, result.message};
+  update.read_back = read_back;
+  const Update_Status result = session.Update_Area(Area::kFirmware, firmware, update);
+  if (result) return {};
+  return {result.error(), reached == Area_Update::Step::kReading};
 }
 
 std::string_view Firmware_Step_Text(Area_Update::Step step) {
   return step == Area_Update::Step::kWriting ? "Write Firmware" : "Read Firmware";
 }
 
-std::string_view Firmware_Outcome_Text(Firmware_Outcome outcome) {
-  switch (outcome) {
-    case Firmware_Outcome::kDone:
-      return "Update Done";
-    case Firmware_Outcome::kWriteError:
-      return "Error in Write Firmware";
-    case Firmware_Outcome::kReadError:
-      return "Error in Read Firmware";
-    case Firmware_Outcome::kReadBackDiffers:
-      break;
-  }
-  return "Error after read";
-}
-
 std::string Firmware_Result_Text(const Firmware_Result& result) {
-  return With_Cause(std::string(Firmware_Outcome_Text(result.outcome)), result.message);
-}
-
-std::filesystem::path Manual_Read_Back_Name(const std::filesystem::path& firmware, const std::string& stamp) {
-  return firmware.parent_path() / (firmware.stem().string() + stamp + std::string(kReadBackExtension));
+  if (!result.failure) return "Update Done";
+  const std::string_view text = result.failure->kind == Failure_Kind::kReadBackDiffers ? "Error after read"
+                                : result.reading                                       ? "Error in Read Firmware"
+                                                                                       : "Error in Write Firmware";
+  return With_Cause(std::string(text), result.failure->message);
 }
 
 }  // namespace busflash

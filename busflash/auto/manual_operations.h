@@ -41,9 +41,9 @@ bool Listed_Bit_Rate(std::uint32_t bit_rate);
 
 // "Project readed correctly", "Project error - Error Baud CAN 1 ", or
 // "Error on Read Project data" and why.
-std::string Header_Status_Text(const Header_Result& read);
+std::string Header_Status_Text(const Update_Result<Project_Header>& read);
 // "Project header written", or "Error on Write Project header" and why.
-std::string Header_Write_Text(const Memory_Result& written);
+std::string Header_Write_Text(const Update_Status& written);
 // The board identifier as the window shows it: "0x" and at least two
 // upper-case digits.
 std::string Board_Text(std::uint32_t board);
@@ -56,12 +56,11 @@ inline constexpr std::string_view kReadingProjectText = "Reading project...";
 // when it is not there, and the user is to pick one.
 std::optional<std::filesystem::path> Expected_Manual_Firmware(const std::filesystem::path& master_folder);
 
-enum class Firmware_Outcome { kDone, kWriteError, kReadError, kReadBackDiffers };
-
 struct Firmware_Result {
-  Firmware_Outcome outcome = Firmware_Outcome::kDone;
-  // Why it is not done, in words for the user.
-  std::string message;
+  // Nothing when the firmware went through (and read back equal).
+  std::optional<Failure> failure;
+  // The failure came once the read-back had started.
+  bool reading = false;
 };
 
 struct Firmware_Watch {
@@ -71,23 +70,16 @@ struct Firmware_Watch {
 };
 
 // Writes `firmware` into the firmware area, then the firmware information,
-// then, with `read_back`, reads it back beside the file and compares. A
-// step that did not start or did not complete ends the operation there:
-// the information of a firmware that did not arrive is never written, and
-// "Update Done" means what it says.
+// then, with `read_back`, reads it back and compares. A step that did not
+// complete ends the operation there: the information of a firmware that
+// did not arrive is never written, and "Update Done" means what it says.
 Firmware_Result Write_Firmware(Converter_Session& session, const std::filesystem::path& firmware, bool read_back,
                                const Firmware_Watch& watch = {});
 
 // "Write Firmware", "Read Firmware".
 std::string_view Firmware_Step_Text(Area_Update::Step step);
-// "Update Done", "Error in Write Firmware", "Error in Read Firmware", "Error
-// after read".
-std::string_view Firmware_Outcome_Text(Firmware_Outcome outcome);
-// The outcome's text and, for an error, why.
+// "Update Done", or "Error in Write Firmware", "Error in Read Firmware" or
+// "Error after read" and why.
 std::string Firmware_Result_Text(const Firmware_Result& result);
-
-// The manual read-back copy: the firmware file's name without its
-// extension, the time stamp and ".b79", beside the firmware file.
-std::filesystem::path Manual_Read_Back_Name(const std::filesystem::path& firmware, const std::string& stamp);
 
 }  // namespace busflash

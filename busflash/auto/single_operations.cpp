@@ -29,43 +29,43 @@ bool Reads_Into_File(Cli_Action action) {
 Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action, const std::string& port,
                                    std::int32_t index, const std::string& file, const Single_Watch& watch) {
   Single_Result result;
-  auto set = [&result](const Run_Failure& failure) {
-    result.outcome = failure.outcome;
-    result.message = failure.message;
-  };
-  const auto file_refused = [action, &file]() -> std::optional<Run_Failure> {
+  const auto file_refused = [action, &file]() -> std::optional<Failure> {
     if (!Reads_Into_File(action)) return std::nullopt;
-    if (std::optional<std::string> problem = Unwritable(file)) return Run_Failure{Auto_Outcome::kFileError, *problem};
+    if (std::optional<std::string> problem = Unwritable(file)) return Failure{Failure_Kind::kFileUnwritable, *problem};
     return std::nullopt;
   };
-  Find_Result found;
-  if (std::optional<Run_Failure> failed = Reach_Converter(session, port, index, file_refused, watch.search, found)) {
-    set(*failed);
+  const Update_Result<Found_Converter> found = Reach_Converter(session, port, index, file_refused, watch.search);
+  if (!found) {
+    result.failure = found.error();
     return result;
   }
   if (action == Cli_Action::kBoot) return result;
 
   if (action != Cli_Action::kGoToApplication) {
-    if (const std::optional<Run_Failure> refused = Check_Protection(session)) {
-      set(*refused);
+    if (std::optional<Failure> refused = Check_Protection(session)) {
+      result.failure = refused;
       // A refused word still lets identify say what it read, and the
       // converter goes back to its application.
-      if (refused->outcome == Auto_Outcome::kStopped || refused->outcome == Auto_Outcome::kPortError) return result;
+      if (refused->kind == Failure_Kind::kStopped || refused->kind == Failure_Kind::kPort) return result;
     }
     const Protection_Reading& protection = session.Protection();
     if (action == Cli_Action::kIdentify && protection.verdict != Protection_Reading::Verdict::kNotRead) {
-      result.identity = Identity{found.bit_rate, protection, {}, {}};
+      result.identity = Identity{found->bit_rate, protection, {}, {}};
     }
     if (session.Protection_Accepted()) {
-      Memory_Result read;
+      Update_Status read;
       if (action == Cli_Action::kIdentify) {
-        const Header_Result header = session.Read_Project_Header();
-        read = header.result;
-        if (read.Done()) {
-          result.identity->project_header = header.header;
-          const Firmware_Information_Result information = session.Read_Firmware_Information();
-          read = information.result;
-          if (read.Done()) result.identity->firmware = information.figures;
+        const Update_Result<Project_Header> header = session.Read_Project_Header();
+        if (!header) {
+          read = header.error();
+        } else {
+          result.identity->project_header = *header;
+          const Update_Result<Firmware_Figures> information = session.Read_Firmware_Information();
+          if (!information) {
+            read = information.error();
+          } else {
+            result.identity->firmware = *information;
+          }
         }
       } else if (action == Cli_Action::kReadProject) {
         read = session.Read_Project(file, watch.progress);
@@ -73,22 +73,22 @@ Single_Result Run_Single_Operation(Converter_Session& session, Cli_Action action
         read = session.Read_Firmware(file, watch.progress);
       }
       if (session.Stopping()) {
-        set({Auto_Outcome::kStopped, std::string(kStoppedMessage)});
+        result.failure = Failure{Failure_Kind::kStopped, kStoppedMessage};
         return result;
       }
-      if (!read.Done()) {
+      if (!read) {
         // What identify could not finish reading is no identity.
         result.identity.reset();
-        set({Outcome_Of(read.outcome), read.message});
+        result.failure = read.error();
       }
     }
   }
 
   // Each of them leaves the converter as it found it: in its application.
-  if (common::Status sent = session.Go_To_Application(); sent) {
+  if (Update_Status sent = session.Go_To_Application(); sent) {
     result.went_to_application = true;
-  } else if (result.outcome == Auto_Outcome::kSuccess) {
-    set({Auto_Outcome::kPortError, sent.error().message});
+  } else if (!result.failure) {
+    result.failure = sent.error();
   }
   return result;
 }

@@ -2,8 +2,8 @@
 // busflash-cli's single operations, each over one Converter_Session: find
 // the converter and tell what it holds (identify), read its configuration
 // image or its firmware into a file, send it to its application, or leave
-// it in its boot-loader. Each ends with one of the update's outcomes, so
-// it exits with the same classes.
+// it in its boot-loader. Each ends with one of the update's failures, so it
+// exits with the same classes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,9 +25,8 @@ struct Identity {
 };
 
 struct Single_Result {
-  Auto_Outcome outcome = Auto_Outcome::kSuccess;
-  // Why it is not kSuccess, for the user.
-  std::string message;
+  // Nothing when the operation went through.
+  std::optional<Failure> failure;
   // identify, once the protection word was read.
   std::optional<Identity> identity;
   bool went_to_application = false;

@@ -5,26 +5,29 @@
 #include <optional>
 #include <string_view>
 
+#include "common/updater_failures.h"
+
 namespace busflash {
 
 enum class Status_Row { kInit, kFirmware, kProject };
 
-// Codes of the start row.
-inline constexpr int kInitWaiting = 0;
-inline constexpr int kInitOk = 1;
-inline constexpr int kInitNotFound = 2;
-inline constexpr int kInitProtection = 3;
-// Codes of the firmware and project rows.
-inline constexpr int kRowNotUsed = 0;
-inline constexpr int kRowWaiting = 1;
-inline constexpr int kRowOk = 2;
-inline constexpr int kRowWriting = 3;
-inline constexpr int kRowReading = 4;
-inline constexpr int kRowError = 5;
-inline constexpr int kRowReadBackError = 6;
-inline constexpr int kRowFileMissing = 7;
-inline constexpr int kRowFirmwareProtection = 8;  // firmware row only
-inline constexpr int kRowProjectProtection = 9;   // project row only
+// The rows' codes are those of the failure table, which says what a failure
+// leaves in each row.
+using common::updater::kInitNotFound;
+using common::updater::kInitOk;
+using common::updater::kInitProtection;
+using common::updater::kInitWaiting;
+using common::updater::kRowError;
+using common::updater::kRowFileMissing;
+using common::updater::kRowFirmwareProtection;
+using common::updater::kRowKept;
+using common::updater::kRowNotUsed;
+using common::updater::kRowOk;
+using common::updater::kRowProjectProtection;
+using common::updater::kRowReadBackError;
+using common::updater::kRowReading;
+using common::updater::kRowWaiting;
+using common::updater::kRowWriting;
 
 struct Status_Rows {
   int init = kInitWaiting;

@@ -25,6 +25,8 @@ std::uint32_t Largest_File(Area area) {
 
 const char* Area_Name(Area area) { return area == Area::kFirmware ? "firmware" : "project"; }
 
+std::string Hex_Address(std::uint32_t address) { return "0x" + Hex_Text(address, 5); }
+
 std::optional<std::int32_t> Search_Index_Of(std::uint32_t bit_rate) {
   for (std::int32_t i = kFirstSearchIndex; i <= kLastSearchIndex; ++i) {
     if (Bit_Rate_Of_Index(i) == bit_rate) return i;

@@ -54,6 +54,8 @@ std::uint32_t Area_End(Area area);
 std::uint32_t Largest_File(Area area);
 // "firmware" or "project".
 const char* Area_Name(Area area);
+// An address of the converter's memory as messages show it: "0x08040".
+std::string Hex_Address(std::uint32_t address);
 
 // Room of Message_Text; a request never needs all of it.
 inline constexpr std::size_t kMessageCapacity = 321;

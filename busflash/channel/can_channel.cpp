@@ -20,7 +20,7 @@ std::string Bit_Rate_List_Text(std::span<const std::uint32_t> rates) {
 }
 
 Can_Channel::Can_Channel(std::string device, const Channel_Setup& setup)
-    : device_(std::move(device)), clock_(setup.clock), timing_(setup.timing) {}
+    : device_(std::move(device)), clock_(setup.clock), timing_(setup.timing), stop_request_(setup.stop_request) {}
 
 Can_Channel::~Can_Channel() = default;
 
@@ -120,7 +120,7 @@ common::Result<std::vector<Can_Frame>> Can_Channel::Collect_Replies() {
   int collected = 0;
   int empty_polls = 0;
   const int capacity = Collection_Capacity();
-  while (!Stopped()) {
+  while (!Stopped() && !Stop_Requested()) {
     const common::Result<int> waiting = Checked(Waiting());
     if (!waiting) return waiting.error();
     if (*waiting > 0) {
@@ -141,7 +141,7 @@ common::Result<std::vector<Can_Frame>> Can_Channel::Collect_Replies() {
     const common::Result<bool> input = Checked(Wait_For_Input(timing_.poll));
     if (!input) return input.error();
   }
-  if (Stopped()) return Stopped_Error();
+  if (Stopped() || Stop_Requested()) return Stopped_Error();
   return Take_Collection();
 }
 

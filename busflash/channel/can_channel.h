@@ -31,6 +31,11 @@ namespace busflash {
 struct Channel_Setup {
   common::serial::Clock* clock = nullptr;
   Link_Timing timing;
+  // Set from any thread when the run is to stop in order: a wait for
+  // replies gives up at once, so a transfer ends after the request it is
+  // sending instead of waiting out a silent converter. Sends, pauses and
+  // the waits of a search go on. Null: nobody asks.
+  const std::atomic<bool>* stop_request = nullptr;
 };
 
 // What a stopped channel answers every call with.
@@ -80,7 +85,7 @@ class Can_Channel {
   [[nodiscard]] common::Result<std::vector<Can_Frame>> Read_Settled();
   // Gathers input until quiet_polls polls in a row find nothing, at most
   // the interface's capacity; nothing after about collect_empty_polls polls
-  // without input.
+  // without input. Ends with kStoppedText once a stop is requested.
   [[nodiscard]] common::Result<std::vector<Can_Frame>> Collect_Replies();
 
   // From any thread: every call fails with kStoppedText and every wait and
@@ -88,6 +93,8 @@ class Can_Channel {
   // long waits of a search or a transfer.
   void Stop();
   bool Stopped() const { return clock_.Stopped(); }
+  // The setup's stop_request is set.
+  bool Stop_Requested() const { return stop_request_ != nullptr && stop_request_->load(); }
 
   // Set once a send, read or wait failed after opening (the adapter was
   // unplugged); the first failure's text stays in Port_Error.
@@ -135,6 +142,7 @@ class Can_Channel {
   const std::string device_;
   Stoppable_Clock clock_;
   Link_Timing timing_;
+  const std::atomic<bool>* stop_request_;
   std::atomic<bool> open_{false};
   std::atomic<bool> port_failed_{false};
   mutable std::mutex error_mutex_;

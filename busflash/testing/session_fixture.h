@@ -25,7 +25,7 @@ class Session_Fixture : public common::testing_support::Temp_Folder_Test {
     converter_ = std::make_unique<Simulated_Interface>(kind, settings_);
     session_ = std::make_unique<Converter_Session>(converter_->Session(max_tries));
     ASSERT_TRUE(session_->Connect(converter_->Port_Argument()).ok());
-    ASSERT_EQ(session_->Find(8).outcome, Find_Result::Outcome::kFound);
+    ASSERT_TRUE(session_->Find(8).ok());
   }
 
   sim::Sim_Settings settings_;

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "busflash/auto/exit_codes.h"
 #include "common/ui/icons.h"
 #include "common/ui/port_field.h"
 #include "common/ui/qt_text.h"
@@ -446,7 +445,7 @@ void TFMain::BtnSearchDeviceClick() {
   Label7_->setText(QString::fromLatin1(kSearchingText));
   LProtectionWord_->clear();
   const std::int32_t index = CB_CAN_Search_->currentIndex();
-  auto found = std::make_shared<Find_Result>();
+  auto found = std::make_shared<std::optional<Update_Result<Found_Converter>>>();
   auto protection = std::make_shared<Protection_Reading>();
   // A search may take minutes: the label says which bit rate is tried.
   const Search_Observer observer = [this](const Search_Event& event) {
@@ -454,28 +453,25 @@ void TFMain::BtnSearchDeviceClick() {
   };
   Run_Job(
       [this, index, found, protection, observer] {
-        *found = session_.Find(index, observer);
+        found->emplace(session_.Find(index, observer));
         // The search reads the word itself: every operation but Go to
         // Application depends on it.
-        if (found->outcome == Find_Result::Outcome::kFound && Hide_Protection > 0) {
-          *protection = session_.Read_Protection();
+        if (**found && Hide_Protection > 0) {
+          if (Update_Result<Protection_Reading> read = session_.Read_Protection()) *protection = *read;
         }
       },
       [this, found, protection] {
-        switch (found->outcome) {
-          case Find_Result::Outcome::kPortError:
-          case Find_Result::Outcome::kStopped:
-            Label7_->clear();
-            services_.messages->Error(this, To_Q(found->message));
-            return;
-          case Find_Result::Outcome::kNotFound:
+        const Update_Result<Found_Converter>& result = **found;
+        if (!result) {
+          if (result.error().kind == Failure_Kind::kNotFound) {
             Label7_->setText(QStringLiteral("Error! Device Not Found"));
-            services_.messages->Error(this, To_Q(found->message));
-            return;
-          case Find_Result::Outcome::kFound:
-            break;
+          } else {
+            Label7_->clear();
+          }
+          services_.messages->Error(this, To_Q(result.error().message));
+          return;
         }
-        Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(found->index)) + QLatin1Char(')'));
+        Label7_->setText(QStringLiteral("Device Found (@ ") + To_Q(Bit_Rate_Text(result->index)) + QLatin1Char(')'));
         Apply_Protection(*protection);
       });
 }
@@ -512,7 +508,11 @@ void TFMain::LbButton3Click() {
   if (Busy()) return;
   if (!Connected()) return;
   auto reading = std::make_shared<Protection_Reading>();
-  Run_Job([this, reading] { *reading = session_.Read_Protection(); }, [this, reading] { Apply_Protection(*reading); });
+  Run_Job(
+      [this, reading] {
+        if (Update_Result<Protection_Reading> read = session_.Read_Protection()) *reading = *read;
+      },
+      [this, reading] { Apply_Protection(*reading); });
 }
 
 void TFMain::LbButton4Click() {
@@ -521,7 +521,7 @@ void TFMain::LbButton4Click() {
   // A text that is no integer sends nothing and shows nothing.
   const std::optional<std::uint32_t> word = Typed_Protection_Word(From_Q(E_Protection_->text()));
   if (!word) return;
-  Run_Job([this, word = *word] { (void)session_.Write_Protection_Word(word); }, {});
+  Run_Job([this, word = *word] { static_cast<void>(session_.Write_Protection_Word(word)); }, {});
 }
 
 void TFMain::LbButton1Click() {
@@ -533,7 +533,7 @@ void TFMain::LbButton1Click() {
   if (!header) return;
   // The 16 bytes are the start of the configuration image on the converter.
   if (!services_.messages->Ask(this, QString::fromLatin1(kProjectHeaderQuestion))) return;
-  auto written = std::make_shared<Memory_Result>();
+  auto written = std::make_shared<Update_Status>();
   Run_Job([this, written, header = *header] { *written = session_.Write_Project_Header(header); },
           [this, written] { Label9_->setText(To_Q(Header_Write_Text(*written))); });
 }
@@ -543,25 +543,26 @@ void TFMain::LbButton2Click() {
   Label9_->clear();
   if (!Connected_And_Protected()) return;
   Label9_->setText(To_Q(kReadingProjectText));
-  auto read = std::make_shared<Header_Result>();
-  Run_Job([this, read] { *read = session_.Read_Project_Header(); },
+  auto read = std::make_shared<std::optional<Update_Result<Project_Header>>>();
+  Run_Job([this, read] { read->emplace(session_.Read_Project_Header()); },
           [this, read] {
-            if (read->result.Done()) {
+            const Update_Result<Project_Header>& header = **read;
+            if (header) {
               // A bit rate outside the lists leaves its list as it was.
-              for (const auto& [list, rate] : {std::pair{CB_BR_C0_, read->header.can0_bit_rate},
-                                               std::pair{CB_BR_C1_, read->header.can1_bit_rate}}) {
+              for (const auto& [list, rate] :
+                   {std::pair{CB_BR_C0_, header->can0_bit_rate}, std::pair{CB_BR_C1_, header->can1_bit_rate}}) {
                 if (Listed_Bit_Rate(rate)) list->setCurrentIndex(list->findText(QString::number(rate)));
               }
-              E_ID_Board_->setText(To_Q(Board_Text(read->header.board)));
+              E_ID_Board_->setText(To_Q(Board_Text(header->board)));
             }
-            Label9_->setText(To_Q(Header_Status_Text(*read)));
+            Label9_->setText(To_Q(Header_Status_Text(header)));
           });
 }
 
 void TFMain::CreateBinClick() {
   if (Busy()) return;
   if (!Connected_And_Protected()) return;
-  auto sent = std::make_shared<common::Status>();
+  auto sent = std::make_shared<Update_Status>();
   Run_Job([this, sent] { *sent = session_.Go_To_Application(); },
           [this, sent] {
             if (!*sent) {
@@ -658,20 +659,21 @@ void TFMain::Run_Auto_Sequence() {
           [this, result] {
             sequence_result_ = *result;
             const Auto_Result& r = **result;
+            if (!r.failure) return;
+            const Failure_Kind kind = r.failure->kind;
             // A missing file, a differing read-back and a refused protection
             // word are what the rows say; the rest needs its words. Why no
             // converter answered stands under the rows, where it blocks
             // nothing: closing the window is all that is left to do.
-            if (r.outcome == Auto_Outcome::kNotFound && !r.message.empty()) {
+            if (kind == Failure_Kind::kNotFound && !r.failure->message.empty()) {
               ProgressBar1_->hide();
-              L_Cause_->setText(To_Q(r.message));
+              L_Cause_->setText(To_Q(r.failure->message));
               L_Cause_->show();
               return;
             }
-            const bool rows_say_it = r.outcome == Auto_Outcome::kStopped || r.outcome == Auto_Outcome::kFileMissing ||
-                                     r.outcome == Auto_Outcome::kReadBackMismatch ||
-                                     r.outcome == Auto_Outcome::kProtectionRejected;
-            if (!rows_say_it && !r.message.empty()) services_.messages->Error(this, To_Q(r.message));
+            const bool rows_say_it = kind == Failure_Kind::kStopped || kind == Failure_Kind::kFileMissing ||
+                                     kind == Failure_Kind::kReadBackDiffers || kind == Failure_Kind::kProtection;
+            if (!rows_say_it && !r.failure->message.empty()) services_.messages->Error(this, To_Q(r.failure->message));
           });
 }
 
@@ -730,10 +732,10 @@ void TFMain::Stop_Operation() {
 }
 
 int TFMain::Exit_Code() const {
-  if (!line_.Anything_Requested()) return Exit_Code_Of(Auto_Outcome::kNothingRequested);
+  if (!line_.Anything_Requested()) return common::updater::Exit_Code_Of(Failure_Kind::kNothingRequested);
   // A sequence that did not run to its end was cut short by the close.
-  if (!sequence_result_) return Exit_Code_Of(Auto_Outcome::kStopped);
-  return Exit_Code_Of(sequence_result_->outcome);
+  if (!sequence_result_) return common::updater::Exit_Code_Of(Failure_Kind::kStopped);
+  return Exit_Code_Of(sequence_result_->failure);
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -759,7 +761,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         leaving_boot_loader_ = true;
         close_pending_ = true;
-        Run_Job([this] { (void)session_.Go_To_Application(); }, {});
+        Run_Job([this] { static_cast<void>(session_.Go_To_Application()); }, {});
         return;
       case common::ui::Answer::kNo:
         break;

@@ -102,18 +102,12 @@ inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the
 
 // The outcome of the last update in the main window: 1645 and 1647 take
 // the time of day as {0}; 1646 the cause (1648 to 1658) as {0}, the time as {1}.
+// The causes of the updater's exit codes are named by its failure table
+// (common/updater_failures.h): 1649 to 1656.
 inline constexpr int kLastUpdateOk = 1645;            // "Last update: OK, {0}"
 inline constexpr int kLastUpdateFailed = 1646;        // "Last update failed: {0}, {1}"
 inline constexpr int kLastUpdateStillRunning = 1647;  // "... still running when the wait ended after 150 s, {0}"
 inline constexpr int kUpdaterNotStarted = 1648;
-inline constexpr int kUpdaterUsage = 1649;
-inline constexpr int kUpdaterPort = 1650;
-inline constexpr int kUpdaterNotFound = 1651;  // "converter not found"
-inline constexpr int kUpdaterProtection = 1652;
-inline constexpr int kUpdaterFileMissing = 1653;
-inline constexpr int kUpdaterTransfer = 1654;
-inline constexpr int kUpdaterReadBack = 1655;
-inline constexpr int kUpdaterClosed = 1656;
 inline constexpr int kUpdaterOtherCode = 1657;  // "the updater ended with code {0}"
 inline constexpr int kUpdaterSignal = 1658;     // "the updater was stopped by signal {0}"
 

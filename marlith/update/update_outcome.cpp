@@ -1,37 +1,10 @@
 #include "marlith/update/update_outcome.h"
 
 #include "common/updater_contract.h"
+#include "common/updater_failures.h"
 #include "marlith/texts/text_ids.h"
 
 namespace marlith {
-
-namespace {
-
-int Exit_Cause(int code) {
-  namespace exit_code = common::updater::exit_code;
-  switch (code) {
-    case exit_code::kUsage:
-      return text::kUpdaterUsage;
-    case exit_code::kPort:
-      return text::kUpdaterPort;
-    case exit_code::kNotFound:
-      return text::kUpdaterNotFound;
-    case exit_code::kProtection:
-      return text::kUpdaterProtection;
-    case exit_code::kFileMissing:
-      return text::kUpdaterFileMissing;
-    case exit_code::kTransfer:
-      return text::kUpdaterTransfer;
-    case exit_code::kReadBack:
-      return text::kUpdaterReadBack;
-    case exit_code::kInterrupted:
-      return text::kUpdaterClosed;
-    default:
-      return text::kUpdaterOtherCode;
-  }
-}
-
-}  // namespace
 
 Updater_Outcome Ended_Outcome(const std::optional<Child_Program::End_Status>& status) {
   if (!status) return {Updater_Outcome::Kind::Exited, -1, {}};
@@ -50,7 +23,9 @@ Outcome_Texts Outcome_Text_Indices(const Updater_Outcome& outcome) {
       break;
   }
   if (outcome.code == common::updater::exit_code::kOk) return {text::kLastUpdateOk, 0};
-  return {text::kLastUpdateFailed, Exit_Cause(outcome.code)};
+  // The updater's failure table names the cause of each of its exit codes.
+  const std::optional<common::updater::Exit_Class> exit = common::updater::Exit_Class_Of(outcome.code);
+  return {text::kLastUpdateFailed, exit ? exit->text_index : text::kUpdaterOtherCode};
 }
 
 std::string Outcome_Line(const Updater_Outcome& outcome, const Text_Table& texts, std::string_view time) {

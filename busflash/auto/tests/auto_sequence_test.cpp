@@ -22,6 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using common::updater::Interface_Kind;
+
+// How a run ended: the failure's kind, nothing for success.
+std::optional<Failure_Kind> Kind(const Auto_Result& result) {
+  if (!result.failure) return std::nullopt;
+  return result.failure->kind;
+}
+
+std::string Message(const Auto_Result& result) { return result.failure ? result.failure->message : std::string(); }
 using testing::All_Interface_Kinds;
 using testing::Pattern;
 
@@ -83,12 +91,11 @@ class Auto_Sequence_Test : public common::testing_support::Temp_Folder_Test {
     return converter_->Memory(address, size) == std::string(size, '\xFF');
   }
 
-  std::vector<fs::path> Read_Back_Files() const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().extension() == ".b79") found.push_back(entry.path());
-    }
-    return found;
+  // The folder holds the two files and nothing else: no read-back copy.
+  bool Only_The_Files() const {
+    return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()) ==
+           static_cast<std::ptrdiff_t>(fs::exists(firmware_file_)) +
+               static_cast<std::ptrdiff_t>(fs::exists(project_file_));
   }
 
   void Drop(sim::Request_Kind kind, std::uint32_t first, std::uint32_t times) {
@@ -118,7 +125,7 @@ struct Outcome_Case {
   bool remove_firmware;
   bool remove_project;
   Status_Rows rows;
-  Auto_Outcome outcome;
+  std::optional<Failure_Kind> outcome;
   bool go_to_application;
 };
 
@@ -135,14 +142,14 @@ TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table
     SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
     EXPECT_EQ(result.rows, c.rows);
-    EXPECT_EQ(result.outcome, c.outcome) << result.message;
+    EXPECT_EQ(Kind(result), c.outcome) << Message(result);
     EXPECT_EQ(result.found_index, 8);
     EXPECT_EQ(result.went_to_application, c.go_to_application);
     EXPECT_EQ(converter_->Counts().go_to_application, c.go_to_application ? 1 : 0);
     EXPECT_EQ(converter_->In_Boot_Loader(), !c.go_to_application);
     EXPECT_EQ(Area_Holds(kFirmwareAddress, firmware_), c.rows.firmware == kRowOk);
     EXPECT_EQ(Area_Holds(kProjectAddress, project_), c.rows.project == kRowOk);
-    EXPECT_TRUE(Read_Back_Files().empty());
+    EXPECT_TRUE(Only_The_Files());
     EXPECT_EQ(converter_->Violations(), 0) << ::testing::PrintToString(converter_->Log());
   }
 }
@@ -150,23 +157,48 @@ TEST_P(Outcome_Table_Test, Ends_With_The_Rows_And_Go_To_Application_Of_The_Table
 INSTANTIATE_TEST_SUITE_P(
     Table, Outcome_Table_Test,
     ::testing::Values(
-        Outcome_Case{"firmware_and_project_read_back", {"FW", "FR", "PW", "PR"}, false, false,
-                     {kInitOk, kRowOk, kRowOk}, Auto_Outcome::kSuccess, true},
-        Outcome_Case{"firmware_only_stays_in_the_boot_loader", {"FW", "FR", "NO", "NO"}, false, false,
-                     {kInitOk, kRowOk, kRowNotUsed}, Auto_Outcome::kSuccess, false},
-        Outcome_Case{"firmware_only_without_read_back", {"fw", "no", "no", "no"}, false, false,
-                     {kInitOk, kRowOk, kRowNotUsed}, Auto_Outcome::kSuccess, false},
-        Outcome_Case{"project_only", {"NO", "NO", "PW", "PR"}, false, false, {kInitOk, kRowNotUsed, kRowOk},
-                     Auto_Outcome::kSuccess, true},
-        Outcome_Case{"firmware_file_missing_leaves_the_project", {"FW", "FR", "PW", "PR"}, true, false,
-                     {kInitOk, kRowFileMissing, kRowWaiting}, Auto_Outcome::kFileMissing, true},
-        Outcome_Case{"project_file_missing", {"FW", "NO", "PW", "PR"}, false, true,
-                     {kInitOk, kRowOk, kRowFileMissing}, Auto_Outcome::kFileMissing, true}),
+        Outcome_Case{"firmware_and_project_read_back",
+                     {"FW", "FR", "PW", "PR"},
+                     false,
+                     false,
+                     {kInitOk, kRowOk, kRowOk},
+                     std::nullopt,
+                     true},
+        Outcome_Case{"firmware_only_stays_in_the_boot_loader",
+                     {"FW", "FR", "NO", "NO"},
+                     false,
+                     false,
+                     {kInitOk, kRowOk, kRowNotUsed},
+                     std::nullopt,
+                     false},
+        Outcome_Case{"firmware_only_without_read_back",
+                     {"fw", "no", "no", "no"},
+                     false,
+                     false,
+                     {kInitOk, kRowOk, kRowNotUsed},
+                     std::nullopt,
+                     false},
+        Outcome_Case{
+            "project_only", {"NO", "NO", "PW", "PR"}, false, false, {kInitOk, kRowNotUsed, kRowOk}, std::nullopt, true},
+        Outcome_Case{"firmware_file_missing_leaves_the_project",
+                     {"FW", "FR", "PW", "PR"},
+                     true,
+                     false,
+                     {kInitOk, kRowFileMissing, kRowWaiting},
+                     Failure_Kind::kFileMissing,
+                     true},
+        Outcome_Case{"project_file_missing",
+                     {"FW", "NO", "PW", "PR"},
+                     false,
+                     true,
+                     {kInitOk, kRowOk, kRowFileMissing},
+                     Failure_Kind::kFileMissing,
+                     true}),
     [](const ::testing::TestParamInfo<Outcome_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, Shows_Every_Step_And_Writes_The_Firmware_Information) {
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-  ASSERT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+  ASSERT_EQ(Kind(result), std::nullopt) << Message(result);
   const std::vector<Status_Rows> expected = {
       {kInitWaiting, kRowWaiting, kRowWaiting}, {kInitOk, kRowWaiting, kRowWaiting},
       {kInitOk, kRowWriting, kRowWaiting},      {kInitOk, kRowReading, kRowWaiting},
@@ -183,23 +215,22 @@ TEST_F(Auto_Sequence_Test, A_Differing_Project_Read_Back_Stays_In_The_Boot_Loade
   settings_.converter.readback_flips = {kProjectAddress + 100};
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
   EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowReadBackError}));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kReadBackMismatch);
+  EXPECT_EQ(Kind(result), Failure_Kind::kReadBackDiffers);
   EXPECT_FALSE(result.went_to_application);
-  EXPECT_TRUE(Read_Back_Files().empty());
+  EXPECT_TRUE(Only_The_Files());
 }
 
-TEST_F(Auto_Sequence_Test, A_File_That_Cannot_Be_Read_For_The_Comparison_Is_A_File_Error) {
-  // The firmware is read into memory when its write starts; by the
-  // comparison it is gone.
+TEST_F(Auto_Sequence_Test, The_Read_Back_Is_Compared_With_What_Was_Sent_Not_With_The_File_Again) {
+  // The firmware is read once, before its write starts; by the comparison
+  // it is gone.
   on_status_ = [this](const Status_Rows& rows) {
     if (rows.firmware == kRowWriting) fs::remove(firmware_file_);
   };
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kFileError);
-  EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowError, kRowWaiting}));
-  EXPECT_NE(result.message.find(firmware_file_ + ": cannot be read"), std::string::npos) << result.message;
-  EXPECT_TRUE(result.went_to_application);
-  EXPECT_TRUE(Read_Back_Files().empty());
+  EXPECT_EQ(Kind(result), std::nullopt) << Message(result);
+  EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowOk}));
+  EXPECT_TRUE(Area_Holds(kFirmwareAddress, firmware_));
+  EXPECT_TRUE(Only_The_Files());
 }
 
 TEST_F(Auto_Sequence_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
@@ -223,8 +254,8 @@ TEST_F(Auto_Sequence_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {
     const Auto_Result result = Run(Line("8", c.codes[0], c.codes[1], c.codes[2], c.codes[3]));
     SCOPED_TRACE(::testing::Message() << c.firmware_size << " / " << c.project_size);
     EXPECT_EQ(result.rows, c.rows);
-    EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
-    EXPECT_NE(result.message.find("nothing was sent"), std::string::npos) << result.message;
+    EXPECT_EQ(Kind(result), Failure_Kind::kFileRefused);
+    EXPECT_NE(Message(result).find("nothing was sent"), std::string::npos) << Message(result);
     EXPECT_EQ(result.went_to_application, c.go_to_application);
     EXPECT_EQ(converter_->Counts().write, 0u);
   }
@@ -246,8 +277,8 @@ TEST_F(Auto_Sequence_Test, A_File_That_Is_No_Regular_File_Is_Refused_Before_The_
     firmware_file_ = c.firmware;
     project_file_ = c.project;
     const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-    EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
-    EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+    EXPECT_EQ(Kind(result), Failure_Kind::kFileRefused);
+    EXPECT_NE(Message(result).find(c.says), std::string::npos) << Message(result);
     EXPECT_EQ(result.rows, c.rows);
     EXPECT_EQ(ports_made_, 0) << "the converter must not be touched";
   }
@@ -258,8 +289,8 @@ TEST_F(Auto_Sequence_Test, A_Silent_Converter_Ends_The_Write_After_Max_Tries) {
   Drop(sim::Request_Kind::Write, 2, 0);
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"), 4);
   EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowError, kRowWaiting}));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kTransferError);
-  EXPECT_NE(result.message.find("4 times"), std::string::npos) << result.message;
+  EXPECT_EQ(Kind(result), Failure_Kind::kTransfer);
+  EXPECT_NE(Message(result).find("4 times"), std::string::npos) << Message(result);
   EXPECT_EQ(converter_->Counts().write, 1u + 4u);
   EXPECT_EQ(converter_->Counts().go_to_application, 1);
 }
@@ -273,7 +304,7 @@ TEST_F(Auto_Sequence_Test, Lost_Replies_Are_Tried_Again) {
     interface_ = kind;
     SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("8", "FW", "FR", "NO", "NO"), 3);
-    EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+    EXPECT_EQ(Kind(result), std::nullopt) << Message(result);
     EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowNotUsed}));
     EXPECT_TRUE(Area_Holds(kFirmwareAddress, firmware_));
     // 16 blocks of 1000 bytes and the information; the protection read and
@@ -283,6 +314,34 @@ TEST_F(Auto_Sequence_Test, Lost_Replies_Are_Tried_Again) {
   }
 }
 
+// A single request is asked again as a block is: a spoilt reply to the
+// protection read and a lost acknowledgement of the firmware information
+// end nothing.
+TEST_F(Auto_Sequence_Test, A_Lost_Reply_To_A_Single_Request_Is_Asked_Again) {
+  settings_.converter.corruptions = {{sim::Request_Kind::Read, 1, 1}};
+  // 1000 bytes of firmware are 16 blocks: the information is write 17.
+  Drop(sim::Request_Kind::Write, 17, 1);
+  for (const Interface_Kind kind : All_Interface_Kinds()) {
+    interface_ = kind;
+    SCOPED_TRACE(testing::Test_Name(kind));
+    const Auto_Result result = Run(Line("8", "FW", "NO", "PW", "NO"), 3);
+    EXPECT_EQ(Kind(result), std::nullopt) << Message(result);
+    EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowOk, kRowOk}));
+    EXPECT_EQ(converter_->Counts().read, 2u);
+    EXPECT_EQ(converter_->Counts().write, 16u + 2u + 65u);
+    EXPECT_TRUE(result.went_to_application);
+  }
+}
+
+// No converter answered: a row that was not to be used stays so; the
+// failure's message says what happened.
+TEST_F(Auto_Sequence_Test, Not_Found_Leaves_An_Unused_Row_As_Not_Used) {
+  settings_.converter_present = false;
+  const Auto_Result result = Run(Line("8", "NO", "NO", "PW", "PR"));
+  EXPECT_EQ(Kind(result), Failure_Kind::kNotFound);
+  EXPECT_EQ(result.rows, (Status_Rows{kInitNotFound, kRowNotUsed, kRowProjectProtection}));
+}
+
 struct Entry_Case {
   const char* name;
   const char* baud;
@@ -290,7 +349,7 @@ struct Entry_Case {
   std::uint32_t converter_rate;
   std::uint32_t protection;
   Status_Rows rows;
-  Auto_Outcome outcome;
+  Failure_Kind outcome;
   std::int32_t found;
 };
 
@@ -305,7 +364,7 @@ TEST_P(Entry_Test, Ends_Before_Any_Transfer) {
   settings_.converter.protection_word = c.protection;
   const Auto_Result result = Run(Line(c.baud, "FW", "FR", "PW", "PR"));
   EXPECT_EQ(result.rows, c.rows);
-  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(Kind(result), c.outcome);
   EXPECT_EQ(result.found_index, c.found);
   EXPECT_FALSE(result.went_to_application);
   EXPECT_TRUE(Area_Erased(kFirmwareAddress, 1000));
@@ -317,14 +376,12 @@ constexpr Status_Rows kProtectionRows{kInitProtection, kRowFirmwareProtection, k
 INSTANTIATE_TEST_SUITE_P(
     Cases, Entry_Test,
     ::testing::Values(
-        Entry_Case{"absent_converter", "8", false, 250000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
-        Entry_Case{"other_bit_rate", "8", true, 500000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
+        Entry_Case{"absent_converter", "8", false, 250000, 0x48, kNotFoundRows, Failure_Kind::kNotFound, -1},
+        Entry_Case{"other_bit_rate", "8", true, 500000, 0x48, kNotFoundRows, Failure_Kind::kNotFound, -1},
         // One try at 250000 bit/s, which never counts as found.
-        Entry_Case{"index_no_integer", "COM", true, 250000, 0x48, kNotFoundRows, Auto_Outcome::kNotFound, -1},
-        Entry_Case{"protection_rejected", "8", true, 250000, 0x1234, kProtectionRows,
-                   Auto_Outcome::kProtectionRejected, 8},
-        Entry_Case{"protection_erased", "8", true, 250000, 0xFFFFFFFF, kProtectionRows,
-                   Auto_Outcome::kProtectionRejected, 8}),
+        Entry_Case{"index_no_integer", "COM", true, 250000, 0x48, kNotFoundRows, Failure_Kind::kNotFound, -1},
+        Entry_Case{"protection_rejected", "8", true, 250000, 0x1234, kProtectionRows, Failure_Kind::kProtection, 8},
+        Entry_Case{"protection_erased", "8", true, 250000, 0xFFFFFFFF, kProtectionRows, Failure_Kind::kProtection, 8}),
     [](const ::testing::TestParamInfo<Entry_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accepted) {
@@ -335,7 +392,7 @@ TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accep
     SCOPED_TRACE(testing::Test_Name(kind));
     const Auto_Result result = Run(Line("0", "NO", "NO", "PW", "NO"));
     EXPECT_EQ(result.found_index, 7);
-    EXPECT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+    EXPECT_EQ(Kind(result), std::nullopt) << Message(result);
     EXPECT_EQ(result.rows, (Status_Rows{kInitOk, kRowNotUsed, kRowOk}));
     EXPECT_TRUE(result.went_to_application);
     // slcan passes 62500 over, saying so once.
@@ -348,9 +405,9 @@ TEST_F(Auto_Sequence_Test, A_Search_Finds_The_Converter_And_A_Zero_Word_Is_Accep
 TEST_F(Auto_Sequence_Test, Slcan_Refuses_62500_Before_The_Port_Opens) {
   interface_ = Interface_Kind::kSlcan;
   const Auto_Result result = Run(Line("5", "FW", "FR", "PW", "PR"));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kBitRateRefused);
-  EXPECT_NE(result.message.find("62500"), std::string::npos) << result.message;
-  EXPECT_NE(result.message.find("slcan"), std::string::npos) << result.message;
+  EXPECT_EQ(Kind(result), Failure_Kind::kBitRateRefused);
+  EXPECT_NE(Message(result).find("62500"), std::string::npos) << Message(result);
+  EXPECT_NE(Message(result).find("slcan"), std::string::npos) << Message(result);
   EXPECT_EQ(result.rows, (Status_Rows{kInitWaiting, kRowWaiting, kRowWaiting}));
   EXPECT_EQ(ports_made_, 0);
 }
@@ -358,8 +415,8 @@ TEST_F(Auto_Sequence_Test, Slcan_Refuses_62500_Before_The_Port_Opens) {
 TEST_F(Auto_Sequence_Test, A_Port_That_Does_Not_Open_Says_Why_And_Stops) {
   refuse_open_ = ENOENT;
   const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kPortError);
-  EXPECT_EQ(result.message, "/dev/ttyUSB0: no such device");
+  EXPECT_EQ(Kind(result), Failure_Kind::kPort);
+  EXPECT_EQ(Message(result), "/dev/ttyUSB0: no such device");
   EXPECT_EQ(shown_, (std::vector<Status_Rows>{{kInitWaiting, kRowWaiting, kRowWaiting}}));
 }
 
@@ -367,8 +424,8 @@ TEST_F(Auto_Sequence_Test, An_Empty_Port_Is_No_Port_Chosen) {
   std::vector<std::string> line = Line("8", "FW", "FR", "PW", "PR");
   line[0].clear();
   const Auto_Result result = Run(line);
-  EXPECT_EQ(result.outcome, Auto_Outcome::kPortError);
-  EXPECT_NE(result.message.find("no port chosen"), std::string::npos) << result.message;
+  EXPECT_EQ(Kind(result), Failure_Kind::kPort);
+  EXPECT_NE(Message(result).find("no port chosen"), std::string::npos) << Message(result);
   EXPECT_EQ(ports_made_, 0);
 }
 
@@ -385,7 +442,7 @@ TEST_F(Auto_Sequence_Test, A_Stop_Before_The_Port_Opens_Ends_The_Run) {
       }
     };
     const Auto_Result result = Run(Line("8", "FW", "FR", "PW", "PR"));
-    EXPECT_EQ(result.outcome, Auto_Outcome::kStopped);
+    EXPECT_EQ(Kind(result), Failure_Kind::kStopped);
     EXPECT_EQ(converter_->Counts().boot_entries, 0);
     EXPECT_EQ(converter_->Counts().write, 0u);
   }
@@ -393,7 +450,7 @@ TEST_F(Auto_Sequence_Test, A_Stop_Before_The_Port_Opens_Ends_The_Run) {
 
 TEST_F(Auto_Sequence_Test, Nothing_Requested_Touches_Nothing) {
   const Auto_Result result = Run(Line("8", "NO", "FR", "NO", "PR"));
-  EXPECT_EQ(result.outcome, Auto_Outcome::kNothingRequested);
+  EXPECT_EQ(Kind(result), Failure_Kind::kNothingRequested);
   EXPECT_EQ(ports_made_, 0);
 }
 

@@ -37,22 +37,30 @@ TEST(ManualTexts, TheProjectHeaderIsThreeTypedValues) {
 
 TEST(ManualTexts, WhatTheWindowShowsForAReading) {
   const struct {
-    Header_Result read;
+    Update_Result<Project_Header> read;
     const char* status;
   } headers[] = {
-      {{{}, {250000, 33333, 85}}, "Project error - Error Baud CAN 1 "},
-      {{{}, {1, 2, 3}}, "Project error - Error Baud CAN 0 Error Baud CAN 1 "},
-      {{{}, {250000, 125000, 85}}, "Project readed correctly"},
-      {{{Memory_Outcome::kTransferFailed, "no answer", 0}, {}}, "Error on Read Project data: no answer"},
-      {{{Memory_Outcome::kTransferFailed, "", 0}, {}}, "Error on Read Project data"},
+      {Project_Header{250000, 33333, 85}, "Project error - Error Baud CAN 1 "},
+      {Project_Header{1, 2, 3}, "Project error - Error Baud CAN 0 Error Baud CAN 1 "},
+      {Project_Header{250000, 125000, 85}, "Project readed correctly"},
+      {Failure{Failure_Kind::kTransfer, "no answer"}, "Error on Read Project data: no answer"},
+      {Failure{Failure_Kind::kTransfer, ""}, "Error on Read Project data"},
   };
   for (const auto& h : headers) EXPECT_EQ(Header_Status_Text(h.read), h.status);
-  EXPECT_EQ(Header_Write_Text({}), "Project header written");
-  EXPECT_EQ(Header_Write_Text({Memory_Outcome::kPortLost, "the port failed", 0}),
+  EXPECT_EQ(Header_Write_Text(Update_Status::Ok()), "Project header written");
+  EXPECT_EQ(Header_Write_Text(Failure{Failure_Kind::kPortLost, "the port failed"}),
             "Error on Write Project header: the port failed");
-  EXPECT_EQ(Firmware_Result_Text({Firmware_Outcome::kWriteError, "x.sim: the file cannot be opened"}),
-            "Error in Write Firmware: x.sim: the file cannot be opened");
-  EXPECT_EQ(Firmware_Result_Text({}), "Update Done");
+  const struct {
+    Firmware_Result result;
+    const char* text;
+  } firmware[] = {
+      {{}, "Update Done"},
+      {{Failure{Failure_Kind::kFileRefused, "x.sim: the file is empty"}, false},
+       "Error in Write Firmware: x.sim: the file is empty"},
+      {{Failure{Failure_Kind::kTransfer, "lost"}, true}, "Error in Read Firmware: lost"},
+      {{Failure{Failure_Kind::kReadBackDiffers, "differs"}, true}, "Error after read: differs"},
+  };
+  for (const auto& f : firmware) EXPECT_EQ(Firmware_Result_Text(f.result), f.text);
   EXPECT_EQ(Board_Text(85), "0x55");
   EXPECT_EQ(Board_Text(0), "0x00");
   EXPECT_EQ(Board_Text(0x1234), "0x1234");
@@ -76,14 +84,6 @@ class Manual_Operations : public testing::Session_Fixture {
 
   void Connect(int max_tries = 0) { Connect_Over(common::updater::Interface_Kind::kUsbCanAdapter, max_tries); }
 
-  std::vector<fs::path> Read_Back_Files() const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().extension() == ".b79") found.push_back(entry.path());
-    }
-    return found;
-  }
-
   Firmware_Result Write_Firmware_File(bool read_back, std::vector<Step>& steps) {
     return Write_Firmware(*session_, firmware_, read_back, {[&steps](Step step) { steps.push_back(step); }, {}});
   }
@@ -93,33 +93,35 @@ class Manual_Operations : public testing::Session_Fixture {
 
 TEST_F(Manual_Operations, AFirmwareWriteWithReadBackIsDoneAndLeavesNoCopy) {
   Connect();
-  ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
+  ASSERT_EQ(session_->Read_Protection()->verdict, Protection_Reading::Verdict::kAccepted);
   std::vector<Step> steps;
-  EXPECT_EQ(Write_Firmware_File(true, steps).outcome, Firmware_Outcome::kDone);
+  EXPECT_FALSE(Write_Firmware_File(true, steps).failure);
   EXPECT_EQ(steps, (std::vector<Step>{Step::kWriting, Step::kReading}));
   EXPECT_EQ(converter_->Memory(kFirmwareAddress, 1000), std::string(1000, '\x33'));
   EXPECT_NE(converter_->Memory(kFirmwareInfoAddress, 4), std::string(4, '\xFF'));
-  EXPECT_TRUE(Read_Back_Files().empty());
+  // The firmware alone: no read-back copy beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Manual_Operations, ADifferingReadBackIsAnErrorAfterRead) {
   settings_.converter.readback_flips = {kFirmwareAddress + 10};
   Connect();
-  ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
+  ASSERT_EQ(session_->Read_Protection()->verdict, Protection_Reading::Verdict::kAccepted);
   std::vector<Step> steps;
-  EXPECT_EQ(Write_Firmware_File(true, steps).outcome, Firmware_Outcome::kReadBackDiffers);
-  EXPECT_EQ(Firmware_Outcome_Text(Firmware_Outcome::kReadBackDiffers), "Error after read");
-  EXPECT_TRUE(Read_Back_Files().empty());
+  const Firmware_Result result = Write_Firmware_File(true, steps);
+  ASSERT_TRUE(result.failure);
+  EXPECT_TRUE(Firmware_Result_Text(result).starts_with("Error after read: ")) << Firmware_Result_Text(result);
 }
 
 TEST_F(Manual_Operations, AFirmwareThatDidNotArriveGetsNoInformationAndNoReadBack) {
   settings_.converter.drops = {{sim::Request_Kind::Write, 3, 0}};
   Connect(2);
-  ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
+  ASSERT_EQ(session_->Read_Protection()->verdict, Protection_Reading::Verdict::kAccepted);
   std::vector<Step> steps;
   const Firmware_Result result = Write_Firmware_File(true, steps);
-  EXPECT_EQ(result.outcome, Firmware_Outcome::kWriteError);
-  EXPECT_NE(result.message.find("failed 2 times in a row"), std::string::npos) << result.message;
+  ASSERT_TRUE(result.failure);
+  EXPECT_FALSE(result.reading);
+  EXPECT_NE(result.failure->message.find("failed 2 times in a row"), std::string::npos) << result.failure->message;
   EXPECT_EQ(steps, std::vector<Step>{Step::kWriting});
   EXPECT_EQ(converter_->Memory(kFirmwareInfoAddress, 12), std::string(12, '\xFF'));
   EXPECT_EQ(converter_->Counts().read, 1u);
@@ -127,18 +129,15 @@ TEST_F(Manual_Operations, AFirmwareThatDidNotArriveGetsNoInformationAndNoReadBac
 
 TEST_F(Manual_Operations, AMissingFirmwareFileSendsNothingAndSaysWhich) {
   Connect();
-  ASSERT_EQ(session_->Read_Protection().verdict, Protection_Reading::Verdict::kAccepted);
+  ASSERT_EQ(session_->Read_Protection()->verdict, Protection_Reading::Verdict::kAccepted);
   firmware_ = dir_ / "missing.sim";
   std::vector<Step> steps;
   const Firmware_Result result = Write_Firmware_File(false, steps);
-  EXPECT_EQ(result.outcome, Firmware_Outcome::kWriteError);
-  EXPECT_NE(result.message.find(firmware_.string()), std::string::npos) << result.message;
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->kind, Failure_Kind::kFileMissing);
+  EXPECT_NE(result.failure->message.find(firmware_.string()), std::string::npos) << result.failure->message;
   EXPECT_TRUE(steps.empty());
   EXPECT_EQ(converter_->Counts().write, 0u);
-}
-
-TEST(ManualReadBackName, LiesBesideTheFirmwareWithItsStem) {
-  EXPECT_EQ(Manual_Read_Back_Name("/w/MASTER/Sim52xxx.sim", "2024359724"), "/w/MASTER/Sim52xxx2024359724.b79");
 }
 
 }  // namespace

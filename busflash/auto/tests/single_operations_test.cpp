@@ -37,7 +37,7 @@ class Single_Operations : public common::testing_support::Temp_Folder_Test,
 
 TEST_P(Single_Operations, IdentifyReadsAndSendsTheConverterBack) {
   const Single_Result result = Run(Cli_Action::kIdentify, 0);
-  ASSERT_EQ(result.outcome, Auto_Outcome::kSuccess) << result.message;
+  ASSERT_FALSE(result.failure) << result.failure->message;
   ASSERT_TRUE(result.identity);
   EXPECT_EQ(result.identity->bit_rate, 125000u);
   EXPECT_EQ(result.identity->protection.word, 0x48u);
@@ -53,13 +53,13 @@ TEST_P(Single_Operations, IdentifyReadsAndSendsTheConverterBack) {
 
 TEST_P(Single_Operations, ReadProjectBootAndGoToApplication) {
   const std::string file = File("backup.bin").string();
-  ASSERT_EQ(Run(Cli_Action::kReadProject, 7, file).outcome, Auto_Outcome::kSuccess);
+  ASSERT_FALSE(Run(Cli_Action::kReadProject, 7, file).failure);
   EXPECT_EQ(Read(file), settings_.converter.project);
-  ASSERT_EQ(Run(Cli_Action::kBoot, 7).outcome, Auto_Outcome::kSuccess);
+  ASSERT_FALSE(Run(Cli_Action::kBoot, 7).failure);
   EXPECT_TRUE(converter_->In_Boot_Loader());
   // A converter left in its boot-loader answers at any index.
   const Single_Result sent = Run(Cli_Action::kGoToApplication, 3);
-  EXPECT_EQ(sent.outcome, Auto_Outcome::kSuccess) << sent.message;
+  EXPECT_FALSE(sent.failure) << sent.failure->message;
   EXPECT_TRUE(sent.went_to_application);
   EXPECT_FALSE(converter_->In_Boot_Loader());
   EXPECT_EQ(converter_->Counts().write, 0u);
@@ -69,11 +69,12 @@ TEST_P(Single_Operations, ReadProjectBootAndGoToApplication) {
 TEST_P(Single_Operations, AProtectedConverterIsIdentifiedButNotRead) {
   settings_.converter.protection_word = 0x1234;
   const Single_Result identified = Run(Cli_Action::kIdentify, 7);
-  EXPECT_EQ(identified.outcome, Auto_Outcome::kProtectionRejected);
+  ASSERT_TRUE(identified.failure);
+  EXPECT_EQ(identified.failure->kind, Failure_Kind::kProtection);
   ASSERT_TRUE(identified.identity);
   EXPECT_FALSE(identified.identity->project_header);
   EXPECT_FALSE(identified.identity->firmware);
-  EXPECT_EQ(Run(Cli_Action::kReadFirmware, 7, File("f.bin").string()).outcome, Auto_Outcome::kProtectionRejected);
+  EXPECT_EQ(Run(Cli_Action::kReadFirmware, 7, File("f.bin").string()).failure->kind, Failure_Kind::kProtection);
   EXPECT_FALSE(std::filesystem::exists(File("f.bin")));
   // The protection word, once per run; nothing else.
   EXPECT_EQ(converter_->Counts().read, 2u);

@@ -1,33 +1,37 @@
-// The worker through converter-sim on a pseudo-terminal, with the pauses
-// scaled down: the real termios port and the wire of each kind of adapter on
-// a serial line, checked line by line by the simulator (--strict).
+// The transfer engine through converter-sim on a pseudo-terminal, with the
+// pauses scaled down: the real termios port and the wire of each kind of
+// adapter on a serial line, checked line by line by the simulator (--strict).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "busflash/auto/port_argument.h"
-#include "busflash/boot/compare_files.h"
-#include "busflash/boot/usb_can.h"
+#include "busflash/boot/transfer_engine.h"
+#include "busflash/testing/byte_pattern.h"
 #include "busflash/testing/simulated_interface.h"
 #include "busflash/testing/simulator_process.h"
+#include "common/little_endian.h"
 #include "common/testing/temp_folder.h"
 
 namespace busflash {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 constexpr auto kHangGuard = std::chrono::milliseconds(60000);
 
 using common::updater::Interface_Kind;
 
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 class Through_Simulator : public common::testing_support::Temp_Folder_Test,
                           public ::testing::WithParamInterface<Interface_Kind> {
  protected:
   void TearDown() override {
-    can_.reset();
+    engine_.reset();
+    channel_.reset();
     sim_.reset();
     Temp_Folder_Test::TearDown();
   }
@@ -40,68 +44,56 @@ class Through_Simulator : public common::testing_support::Temp_Folder_Test,
     common::Result<std::unique_ptr<Can_Channel>> channel =
         Channel_For(std::string(common::updater::Interface_Info(GetParam()).prefix) + sim_->Port(), {}, setup);
     ASSERT_TRUE(channel.ok()) << channel.error().message;
-    can_ = std::make_unique<TUSB_CAN>(std::move(*channel));
-    can_->Start();
-    ASSERT_TRUE(can_->Wait_Port_Opened(kHangGuard));
-    ASSERT_TRUE(can_->Port_Open()) << can_->Open_Error().message;
+    channel_ = std::move(*channel);
+    const common::serial::Open_Status opened = channel_->Open();
+    ASSERT_TRUE(opened.ok()) << opened.message;
+    engine_ = std::make_unique<Transfer_Engine>(*channel_, 0);
   }
 
-  fs::path Make_File(const std::string& name, std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 256);
-    return Write(name, bytes);
-  }
+  common::Result<std::int32_t> Enter_Boot(std::int32_t index) { return Boot_Dialogue(*channel_).Enter_Boot(index); }
 
-  // Writes `file` into `area` and waits for the end.
-  void Write_Area(Area area, const fs::path& file, std::uint32_t& size) {
-    ASSERT_EQ(can_->Start_File_Write(area, file, size), Start_Result::kStarted);
-    ASSERT_TRUE(can_->Wait_Idle(kHangGuard));
-  }
-
-  // Reads the area back beside `file` and compares.
-  bool Read_Back_Equal(Area area, const fs::path& file, std::uint32_t size) {
-    const fs::path copy = file.string() + "ParGen_1.b79";
-    EXPECT_EQ(can_->Start_File_Read(area, size, copy), Start_Result::kStarted);
-    EXPECT_TRUE(can_->Wait_Idle(kHangGuard));
-    const bool equal = Compare_Files(file, copy).verdict == Comparison::Verdict::kEqual;
-    EXPECT_FALSE(fs::exists(copy));
-    return equal;
+  // Writes `data` into `area`, reads it back with the write's extra block
+  // and compares.
+  void Write_And_Read_Back(Area area, const std::string& data, int blocks) {
+    int written = 0;
+    const Update_Result<Firmware_Figures> figures =
+        engine_->Write_Area(area, Bytes(data), [&written](const Transfer_Progress& p) { written = p.blocks; });
+    ASSERT_TRUE(figures.ok()) << figures.error().message;
+    EXPECT_EQ(written, blocks);
+    if (area == Area::kFirmware) {
+      std::array<std::uint8_t, 12> information{};
+      common::Put_Little_Endian_32(information, 0, figures->start);
+      common::Put_Little_Endian_32(information, 4, figures->end);
+      common::Put_Little_Endian_32(information, 8, figures->byte_sum);
+      ASSERT_TRUE(engine_->Write_Word(Memory_Word::kFirmwareInformation, information).ok());
+    }
+    const Update_Result<std::vector<std::uint8_t>> back =
+        engine_->Read_Range(Area_Address(area), static_cast<std::uint32_t>(data.size()) + 1, "read-back");
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(std::string(back->begin(), back->begin() + static_cast<std::ptrdiff_t>(data.size())), data);
   }
 
   std::unique_ptr<testing::Simulator_Process> sim_;
-  std::unique_ptr<TUSB_CAN> can_;
+  std::unique_ptr<Can_Channel> channel_;
+  std::unique_ptr<Transfer_Engine> engine_;
 };
 
 TEST_P(Through_Simulator, SearchProtectionWritesReadBacksAndGoToApplication) {
   Connect({"--can-rate", "50000"});
-  const common::Result<std::int32_t> found = can_->Enter_Boot(0);
+  const common::Result<std::int32_t> found = Enter_Boot(0);
   ASSERT_TRUE(found.ok()) << found.error().message;
   EXPECT_EQ(*found, 4);
 
-  ASSERT_EQ(can_->Start_Protection_Read(), Start_Result::kStarted);
-  ASSERT_TRUE(can_->Wait_Idle(kHangGuard));
-  EXPECT_TRUE(can_->Last_Operation().Succeeded());
-  EXPECT_EQ(can_->Protection_Word(), 0x48);
+  const Update_Result<std::vector<std::uint8_t>> protection = engine_->Read_Word(Memory_Word::kProtectionWord);
+  ASSERT_TRUE(protection.ok());
+  EXPECT_EQ(std::string(protection->begin(), protection->begin() + 4), std::string("\0\0\0\x48", 4));
 
-  const fs::path firmware = Make_File("sim52830.sim", 1000);
-  std::uint32_t size = 0;
-  Write_Area(Area::kFirmware, firmware, size);
-  EXPECT_TRUE(can_->Last_Operation().Succeeded());
-  EXPECT_EQ(can_->Progress().block_count, 16);
-  ASSERT_EQ(can_->Start_Memory_Write(Memory_Kind::kFirmwareInformation, {}), Start_Result::kStarted);
-  ASSERT_TRUE(can_->Wait_Idle(kHangGuard));
-  EXPECT_TRUE(can_->Last_Operation().Succeeded());
-  EXPECT_TRUE(Read_Back_Equal(Area::kFirmware, firmware, size));
+  Write_And_Read_Back(Area::kFirmware, testing::Pattern(1000, 13), 16);
+  Write_And_Read_Back(Area::kProject, testing::Pattern(4096, 17), 65);
 
-  const fs::path project = Make_File("bank1.bin", 4096);
-  Write_Area(Area::kProject, project, size);
-  EXPECT_TRUE(can_->Last_Operation().Succeeded());
-  EXPECT_EQ(can_->Progress().block_count, 65);
-  EXPECT_TRUE(Read_Back_Equal(Area::kProject, project, size));
-
-  ASSERT_TRUE(can_->Go_To_Application().ok());
+  ASSERT_TRUE(Boot_Dialogue(*channel_).Go_To_Application().ok());
   EXPECT_TRUE(sim_->Wait_For_Log("BOOT: go-to-application", kHangGuard));
-  can_->Stop();
+  channel_->Close();
   ASSERT_EQ(sim_->Stop(), 0) << sim_->Log();
   const testing::Converter_Report report = sim_->Report();
   EXPECT_EQ(report["state"], "application");
@@ -115,15 +107,11 @@ TEST_P(Through_Simulator, SearchProtectionWritesReadBacksAndGoToApplication) {
 TEST_P(Through_Simulator, LostAndSpoiltRepliesAreRetried) {
   Connect({"--drop-reply", "write:2", "--corrupt-reply", "write:5", "--drop-reply", "read:3", "--corrupt-reply",
            "read:6", "--corrupt-count", "2"});
-  const common::Result<std::int32_t> found = can_->Enter_Boot(8);
+  const common::Result<std::int32_t> found = Enter_Boot(8);
   ASSERT_TRUE(found.ok()) << found.error().message;
   ASSERT_EQ(*found, 8);
-  const fs::path project = Make_File("bank1.bin", 700);
-  std::uint32_t size = 0;
-  Write_Area(Area::kProject, project, size);
-  EXPECT_TRUE(can_->Last_Operation().Succeeded());
-  EXPECT_TRUE(Read_Back_Equal(Area::kProject, project, size));
-  can_->Stop();
+  Write_And_Read_Back(Area::kProject, testing::Pattern(700, 19), 11);
+  channel_->Close();
   EXPECT_EQ(sim_->Stop(), 0) << sim_->Log();
   const std::string log = sim_->Log();
   for (const char* fault : {"write #2 dropped", "write #5 corrupted", "read #3 dropped", "read #6 corrupted"}) {
@@ -133,18 +121,19 @@ TEST_P(Through_Simulator, LostAndSpoiltRepliesAreRetried) {
 
 TEST_P(Through_Simulator, UnpluggedAdapterEndsAnEndlessTransfer) {
   Connect({"--hangup-after", "4"});
-  const common::Result<std::int32_t> found = can_->Enter_Boot(8);
+  const common::Result<std::int32_t> found = Enter_Boot(8);
   ASSERT_TRUE(found.ok()) << found.error().message;
   ASSERT_EQ(*found, 8);
-  ASSERT_EQ(can_->Max_Tries(), 0);
-  const fs::path firmware = Make_File("sim52830.sim", 2000);
-  std::uint32_t size = 0;
-  Write_Area(Area::kFirmware, firmware, size);
-  EXPECT_TRUE(can_->Last_Operation().failed);
-  EXPECT_EQ(can_->Last_Operation().end, Operation_End::kPortFailure);
-  EXPECT_EQ(can_->Progress().block_count, 3);
-  EXPECT_NE(can_->Port_Error().find("(Error: "), std::string::npos);
-  EXPECT_FALSE(can_->Go_To_Application().ok());
+  ASSERT_EQ(engine_->Max_Tries(), 0);
+  int written = 0;
+  const Update_Result<Firmware_Figures> figures =
+      engine_->Write_Area(Area::kFirmware, Bytes(testing::Pattern(2000, 3)),
+                          [&written](const Transfer_Progress& p) { written = p.blocks; });
+  ASSERT_FALSE(figures.ok());
+  EXPECT_EQ(figures.error().kind, Failure_Kind::kPortLost);
+  EXPECT_EQ(written, 3);
+  EXPECT_NE(figures.error().message.find("(Error: "), std::string::npos);
+  EXPECT_FALSE(Boot_Dialogue(*channel_).Go_To_Application().ok());
 }
 
 // converter-sim serves a serial line only.

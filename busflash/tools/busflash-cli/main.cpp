@@ -14,12 +14,12 @@
 #include "busflash/auto/bit_rate_memory.h"
 #include "busflash/auto/cli_arguments.h"
 #include "busflash/auto/command_line.h"
-#include "busflash/auto/exit_codes.h"
 #include "busflash/auto/help_text.h"
 #include "busflash/auto/single_operations.h"
 #include "busflash/auto/status_rows.h"
 #include "common/serial/port_list.h"
 #include "common/updater_contract.h"
+#include "common/updater_failures.h"
 #include "timer_slack.h"
 
 namespace {
@@ -157,16 +157,16 @@ int List_Ports() {
   return exit_code::kOk;
 }
 
-// Says why, on stderr, and gives the outcome's exit code. Every failure
+// Says why, on stderr, and gives the failure's exit code. Every failure
 // carries the core's own words; a stop is the user's own doing.
-int Report(busflash::Auto_Outcome outcome, const std::string& message) {
-  using busflash::Auto_Outcome;
-  if (outcome == Auto_Outcome::kStopped) {
+int Report(const std::optional<common::updater::Failure>& failure) {
+  using common::updater::Failure_Kind;
+  if (failure && failure->kind == Failure_Kind::kStopped) {
     Error_Line("interrupted");
-  } else if (outcome != Auto_Outcome::kSuccess && outcome != Auto_Outcome::kNothingRequested) {
-    Error_Line(message);
+  } else if (failure) {
+    Error_Line(failure->message);
   }
-  return busflash::Exit_Code_Of(outcome);
+  return busflash::Exit_Code_Of(failure);
 }
 
 busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
@@ -189,7 +189,7 @@ int Run_Update(const busflash::Cli_Arguments& parsed) {
   if (!line.Anything_Requested()) {
     Error_Line("nothing was requested: neither FW (write the firmware) nor PW (write the project) is given");
     std::cerr << busflash::Cli_Usage();
-    return exit_code::kUsage;
+    return common::updater::Exit_Code_Of(common::updater::Failure_Kind::kNothingRequested);
   }
   busflash::Auto_Sequence sequence(line, Setup_Of(parsed));
   Console console;
@@ -203,7 +203,7 @@ int Run_Update(const busflash::Cli_Arguments& parsed) {
   Catch_Interrupts(false);
   running_sequence = nullptr;
   console.Erase_Bar();
-  return Report(result.outcome, result.message);
+  return Report(result.failure);
 }
 
 int Run_Single(const busflash::Cli_Arguments& parsed) {
@@ -225,7 +225,7 @@ int Run_Single(const busflash::Cli_Arguments& parsed) {
                               : busflash::Identity_Text(*result.identity));
     std::cout.flush();
   }
-  return Report(result.outcome, result.message);
+  return Report(result.failure);
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
   if (!parsed) {
     Error_Line(parsed.error().message);
     std::cerr << busflash::Cli_Usage() << "Try 'busflash-cli --help'.\n";
-    return exit_code::kUsage;
+    return common::updater::Exit_Code_Of(common::updater::Failure_Kind::kUsage);
   }
   switch (parsed->action) {
     case busflash::Cli_Action::kHelp:

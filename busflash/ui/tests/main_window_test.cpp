@@ -300,10 +300,11 @@ class Main_Window_Test : public QObject {
     QTest::newRow("bit rate index no integer")
         << QStringList{} << false << "abc" << QStringList{"FW", "FR", "PW", "PR"} << false
         << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"} << false << false << 4;
-    // The search's label on the bar ends with the search.
+    // The search's label on the bar ends with the search; the firmware row,
+    // not to be used, stays so.
     QTest::newRow("search without a converter")
         << QStringList{"--absent"} << false << "0" << QStringList{"NO", "NO", "PW", "NO"} << false
-        << QStringList{"Device Not Found", "PROTECTION", "PROTECTION"} << false << false << 4;
+        << QStringList{"Device Not Found", "Not Used", "PROTECTION"} << false << false << 4;
   }
 
   void automatic_rows() {

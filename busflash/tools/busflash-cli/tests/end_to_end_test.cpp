@@ -297,6 +297,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "FAULT: reply to write #6 dropped"}),
     [](const ::testing::TestParamInfo<Outcome_Case>& info) { return std::string(info.param.name); });
 
+// A single request is asked again as a block is: a spoilt reply to the
+// protection read does not refuse the converter, and a lost acknowledgement
+// of the firmware information does not fail the update.
+TEST_F(End_To_End_Test, A_Lost_Reply_To_A_Single_Request_Is_Asked_Again_On_Both_Wires) {
+  for (const bool slcan : {false, true}) {
+    slcan_ = slcan;
+    SCOPED_TRACE(slcan ? "slcan" : "USB-CAN adapter");
+    // 1000 bytes of firmware are 16 blocks: the information is write 17.
+    const Cli_Run run =
+        Run({"--corrupt-reply", "read:1", "--drop-reply", "write:17"}, "8", Codes("FW", "FR", "PW", "PR"));
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "INIT: OK | FIRMWARE: OK | PROJECT: OK");
+    for (const char* fault : {"FAULT: reply to read #1 corrupted", "FAULT: reply to write #17 dropped"}) {
+      EXPECT_NE(run.sim_log.find(fault), std::string::npos) << run.sim_log;
+    }
+    EXPECT_EQ(run.converter["firmware_info_written"], "1");
+    EXPECT_EQ(run.converter["state"], "application");
+    Expect_Clean_Run(run);
+  }
+}
+
 TEST_F(End_To_End_Test, No_Converter_At_The_Given_Rate) {
   const Cli_Run run = Run({"--absent"}, "8", Codes("FW", "FR", "PW", "PR"));
   EXPECT_EQ(run.exit_code, 4) << run.errors;

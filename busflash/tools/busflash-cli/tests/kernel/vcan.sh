@@ -1,7 +1,8 @@
 # busflash-cli on vcan0 in a real kernel, with converter-sim's converter on
-# the same interface: a whole update; nobody there; interfaces that are no
-# CAN interface or do not exist; and a user without CAP_NET_ADMIN, for whom
-# vcan works as it is.
+# the same interface: a whole update, also with single requests whose reply
+# is lost or spoilt; nobody there; interfaces that are no CAN interface or
+# do not exist; and a user without CAP_NET_ADMIN, for whom vcan works as it
+# is.
 #   vcan.sh BUSFLASH_CLI CONVERTER_SIM
 . "$KERNEL_TEST_LIBRARY"
 CLI=$1
@@ -20,6 +21,16 @@ expect_whole_update
 expect "warnings about the bit rate" "$(count_lines "$cli_err" "warning:")" 1
 expect_in "the warning" "$cli_err" "vcan0: the bit rate of this interface cannot be set; it is used at the rate it has"
 expect_in "vcan0 left up" "$(ip link show vcan0)" ",UP"
+
+step "a spoilt protection reply and a lost acknowledgement of the firmware information are asked again"
+new_folder single
+# 1000 bytes of firmware are 16 blocks: the information is write 17.
+start_sim --can vcan0 --corrupt-reply read:1 --drop-reply write:17
+run_cli --max-tries 3 can:vcan0 8 FW FR PW PR "$firmware" "$project"
+stop_sim
+expect_whole_update
+expect_in "the protection reply spoilt" "$(cat "$dir/sim.log")" "FAULT: reply to read #1 corrupted"
+expect_in "the acknowledgement lost" "$(cat "$dir/sim.log")" "FAULT: reply to write #17 dropped"
 
 step "nobody on vcan0: not found, at once, one warning"
 new_folder nobody
@@ -46,8 +57,8 @@ expect "exit status" "$cli_status" 3
 expect "the one error line" "$cli_err" "busflash-cli: no CAN interface nosuch0"
 
 step "a user without CAP_NET_ADMIN updates through vcan0, which has no rate to set"
-# The read-back copies lie beside the files: a folder the user may write in,
-# on the kernel's own file system.
+# The files lie in a folder the user may use, on the kernel's own file
+# system.
 new_folder user "$TMPDIR"
 chmod 1777 "$dir"
 start_sim --can vcan0
