@@ -86,9 +86,12 @@ inline constexpr std::string_view kOkHelp = "converter found, protection accepte
 
 inline constexpr Exit_Class kUsageClass{
     exit_code::kUsage, "usage error, neither FW nor PW requested, or a bit rate the interface cannot set", 1649};
+// A port that failed after the converter was found, a transfer that failed
+// and a close during the update may leave the converter in its boot-loader:
+// their texts say so.
 inline constexpr Exit_Class kPortClass{
     exit_code::kPort,
-    "no port chosen, the port did not open, no adapter answers on it, or it failed outside a transfer", 1650};
+    "no port chosen, the port did not open, no adapter answers on it, or it failed outside a transfer", 1659};
 inline constexpr Exit_Class kNotFoundClass{exit_code::kNotFound, "converter not found", 1651};
 inline constexpr Exit_Class kProtectionClass{exit_code::kProtection, "protection word not accepted", 1652};
 inline constexpr Exit_Class kFileClass{exit_code::kFileMissing,
@@ -99,9 +102,9 @@ inline constexpr Exit_Class kTransferClass{exit_code::kTransfer,
                                            "write or read error (file refused: no regular file, empty or too large; "
                                            "block failed too often; port lost; firmware information that describes "
                                            "no firmware)",
-                                           1654};
+                                           1660};
 inline constexpr Exit_Class kReadBackClass{exit_code::kReadBack, "read-back differs from the file", 1655};
-inline constexpr Exit_Class kStoppedClass{exit_code::kInterrupted, "interrupted", 1656};
+inline constexpr Exit_Class kStoppedClass{exit_code::kInterrupted, "interrupted", 1661};
 
 struct Failure_Row {
   Failure_Kind kind;

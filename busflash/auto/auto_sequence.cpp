@@ -119,6 +119,7 @@ Auto_Result Auto_Sequence::Run_Auto_Sequence() {
   auto finish = [this, &result](std::optional<Failure> failure) {
     result.failure = std::move(failure);
     result.rows = rows_;
+    result.left_in_boot_loader = session_.Left_In_Boot_Loader();
     return result;
   };
   if (!line_.Anything_Requested()) return finish(Failure{Failure_Kind::kNothingRequested, {}});

@@ -41,6 +41,10 @@ struct Auto_Result {
   // Where the converter answered: the index, or -1.
   std::int32_t found_index = -1;
   bool went_to_application = false;
+  // The run ended with the converter in its boot-loader and an area
+  // incomplete: what to tell the user (Converter_Session::
+  // Left_In_Boot_Loader).
+  std::optional<std::string> left_in_boot_loader;
 };
 
 class Auto_Sequence {
@@ -74,6 +78,9 @@ class Auto_Sequence {
   // From any thread: the sequence ends at once, also in the middle of a
   // search, a pause or a block.
   void Abort() { session_.Abort(); }
+  // Closes the port once the sequence has ended; the converter is left as
+  // it is.
+  void Close() { session_.Close(); }
 
   const Command_Line& Line() const { return line_; }
 

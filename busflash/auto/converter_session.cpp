@@ -128,12 +128,22 @@ void Converter_Session::Release() {
   open_tried_ = false;
   found_.reset();
   protection_ = {};
+  unfinished_.reset();
 }
 
 bool Converter_Session::Is_Open() const { return channel_ && channel_->Is_Open(); }
 
 std::string Converter_Session::Port_Error() const {
   return channel_ && channel_->Port_Failed() ? channel_->Port_Error() : std::string();
+}
+
+std::optional<std::string> Converter_Session::Left_In_Boot_Loader() const {
+  if (!found_ || !unfinished_) return std::nullopt;
+  const std::string what = *unfinished_ == Area::kFirmware ? "firmware" : "configuration";
+  return "the converter is left in its boot-loader with its " + what +
+         " incomplete: run the update again, or send it back to its application with: " +
+         std::string(common::updater::kCliProgram) + " go-to-application " + port_argument_ + " " +
+         std::to_string(*found_);
 }
 
 void Converter_Session::Abort() {
@@ -287,6 +297,7 @@ Update_Status Converter_Session::Update_Area(Area area, const std::filesystem::p
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
 
   if (update.on_step) update.on_step(Area_Update::Step::kWriting);
+  unfinished_ = area;
   const Update_Result<Firmware_Figures> written =
       engine_->Write_Area(area, {data, bytes.size()}, Position_Observer(update.on_progress));
   if (!written) return written.error();
@@ -295,6 +306,7 @@ Update_Status Converter_Session::Update_Area(Area area, const std::filesystem::p
   if (area == Area::kFirmware) {
     if (Update_Status information = Write_Firmware_Information(*written); !information) return information;
   }
+  unfinished_.reset();
   if (Stopping()) return Stopped();
   if (!update.read_back) return Update_Status::Ok();
 

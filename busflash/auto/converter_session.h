@@ -141,6 +141,10 @@ class Converter_Session {
   std::optional<std::int32_t> Found_Index() const { return found_; }
   // The last protection reading since the converter was found.
   const Protection_Reading& Protection() const { return protection_; }
+  // What to tell the user when a run ends while the converter is still in
+  // its boot-loader and the write of an area began and did not complete:
+  // that it is left so, and how to go on. Nothing otherwise.
+  std::optional<std::string> Left_In_Boot_Loader() const;
   bool Protection_Accepted() const { return found_ && protection_.verdict == Protection_Reading::Verdict::kAccepted; }
 
   // Brings the converter into its boot-loader at the bit rate of `index`,
@@ -212,6 +216,9 @@ class Converter_Session {
   bool open_tried_ = false;
   std::optional<std::int32_t> found_;
   Protection_Reading protection_;
+  // The area whose write began on this connection and has not completed
+  // since.
+  std::optional<Area> unfinished_;
   // The channel's stop request.
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> aborted_{false};

@@ -100,7 +100,7 @@ Firmware_Result Write_Firmware(Converter_Session& session, const std::filesystem
   update.read_back = read_back;
   const Update_Status result = session.Update_Area(Area::kFirmware, firmware, update);
   if (result) return {};
-  return {result.error(), reached == Area_Update::Step::kReading};
+  return {result.error(), reached == Area_Update::Step::kReading, session.Left_In_Boot_Loader()};
 }
 
 std::string_view Firmware_Step_Text(Area_Update::Step step) {
@@ -112,7 +112,8 @@ std::string Firmware_Result_Text(const Firmware_Result& result) {
   const std::string_view text = result.failure->kind == Failure_Kind::kReadBackDiffers ? "Error after read"
                                 : result.reading                                       ? "Error in Read Firmware"
                                                                                        : "Error in Write Firmware";
-  return With_Cause(std::string(text), result.failure->message);
+  const std::string said = With_Cause(std::string(text), result.failure->message);
+  return result.left_in_boot_loader ? said + "; " + *result.left_in_boot_loader : said;
 }
 
 }  // namespace busflash

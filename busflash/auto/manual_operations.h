@@ -61,6 +61,9 @@ struct Firmware_Result {
   std::optional<Failure> failure;
   // The failure came once the read-back had started.
   bool reading = false;
+  // The converter is left in its boot-loader with the firmware incomplete
+  // (Converter_Session::Left_In_Boot_Loader).
+  std::optional<std::string> left_in_boot_loader;
 };
 
 struct Firmware_Watch {
@@ -79,7 +82,7 @@ Firmware_Result Write_Firmware(Converter_Session& session, const std::filesystem
 // "Write Firmware", "Read Firmware".
 std::string_view Firmware_Step_Text(Area_Update::Step step);
 // "Update Done", or "Error in Write Firmware", "Error in Read Firmware" or
-// "Error after read" and why.
+// "Error after read", why, and the state the converter is left in.
 std::string Firmware_Result_Text(const Firmware_Result& result);
 
 }  // namespace busflash

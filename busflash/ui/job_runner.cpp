@@ -1,39 +1,48 @@
 #include "busflash/ui/job_runner.h"
 
-#include <QMetaObject>
-
 namespace busflash::ui {
 
-Job_Runner::Job_Runner(QObject* parent) : QObject(parent) {}
+Job_Runner::Job_Runner(QObject* parent)
+    : QObject(parent), thread_([this](std::stop_token stop) { Serve(std::move(stop)); }) {
+  // Queued behind whatever the job emitted, so the window shows the job's
+  // last step before its end.
+  connect(
+      this, &Job_Runner::Job_Returned, this,
+      [this] {
+        busy_ = false;
+        emit Job_Ended();
+      },
+      Qt::QueuedConnection);
+}
 
-Job_Runner::~Job_Runner() { Join(); }
+Job_Runner::~Job_Runner() {
+  thread_.request_stop();
+  if (thread_.joinable()) thread_.join();
+}
 
-bool Job_Runner::Run(std::function<void()> work, std::function<void()> done) {
+bool Job_Runner::Run(std::function<void()> job) {
   if (busy_) return false;
   busy_ = true;
-  thread_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
-    work();
-    // Queued behind everything the work posted, so the window shows the
-    // steps before the end.
-    QMetaObject::invokeMethod(
-        this,
-        [this, done = std::move(done)] {
-          if (thread_.joinable()) thread_.join();
-          busy_ = false;
-          if (done) done();
-          emit Finished();
-        },
-        Qt::QueuedConnection);
-  });
+  {
+    std::lock_guard lock(mutex_);
+    job_ = std::move(job);
+  }
+  wake_.notify_one();
   return true;
 }
 
-void Job_Runner::Post(std::function<void()> show) {
-  QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
-}
-
-void Job_Runner::Join() {
-  if (thread_.joinable()) thread_.join();
+void Job_Runner::Serve(std::stop_token stop) {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait(lock, stop, [this] { return static_cast<bool>(job_); })) return;
+      job = std::move(job_);
+      job_ = nullptr;
+    }
+    job();
+    emit Job_Returned();
+  }
 }
 
 }  // namespace busflash::ui

@@ -1,10 +1,14 @@
 #pragma once
-// Runs the window's operations with the converter (boot entry, waits for the
-// worker, fixed pauses) on a thread of their own, one at a time, so the
-// window keeps painting. Whatever the operation wants to show is posted back
-// to the window's thread.
+// The one thread on which a window runs its operations with the converter,
+// one at a time, so the window keeps painting while a search or a transfer
+// takes minutes. The thread sleeps until it is given a job. A job reports
+// what it wants shown through queued signals (Session_Events); the runner
+// says when it has ended.
 #include <QObject>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace busflash::ui {
@@ -14,30 +18,32 @@ class Job_Runner : public QObject {
 
  public:
   explicit Job_Runner(QObject* parent = nullptr);
-  // Waits for a running operation; its completion is then not delivered.
+  // Waits for the running job, then ends the thread. Whoever owns the job's
+  // session stops it first.
   ~Job_Runner() override;
 
-  // Starts `work` on its own thread; `done` runs on the window's thread once
-  // `work` has returned. False (and nothing runs) while another operation
-  // runs.
-  bool Run(std::function<void()> work, std::function<void()> done);
+  // On the window's thread: runs `job` on the runner's thread. False, and
+  // nothing runs, while another job runs.
+  bool Run(std::function<void()> job);
+  // A job was started and its end has not reached the window's thread yet.
   bool Busy() const { return busy_; }
 
-  // From the operation's thread: `show` runs on the window's thread, in the
-  // order posted, before the operation's `done`.
-  void Post(std::function<void()> show);
-
-  // Blocks until the running operation's thread has ended, without
-  // delivering its completion. For the window's destruction only.
-  void Join();
-
  signals:
-  // After `done` of every operation.
-  void Finished();
+  // On the window's thread, after every signal the job emitted; Busy() is
+  // false by then.
+  void Job_Ended();
 
  private:
-  std::thread thread_;
+  void Serve(std::stop_token stop);
+  // Emitted on the runner's thread; re-emitted as Job_Ended once queued.
+  Q_SIGNAL void Job_Returned();
+
   bool busy_ = false;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::function<void()> job_;
+  // Last: it starts once everything it uses exists, and ends first.
+  std::jthread thread_;
 };
 
 }  // namespace busflash::ui

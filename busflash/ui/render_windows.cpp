@@ -66,14 +66,14 @@ int main(int argc, char* argv[]) {
   {
     TFMain automatic(kUpdateArguments, services);
     Save(renderer, automatic, "busflash_auto_start.png");
-    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowReading, busflash::kRowWaiting);
+    automatic.Automatic().Show_Auto_Status(busflash::kInitOk, busflash::kRowReading, busflash::kRowWaiting);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(40);
     Save(renderer, automatic, "busflash_auto_reading.png");
-    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowOk, busflash::kRowOk);
+    automatic.Automatic().Show_Auto_Status(busflash::kInitOk, busflash::kRowOk, busflash::kRowOk);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(100);
     Save(renderer, automatic, "busflash_auto_done.png");
-    automatic.Show_Auto_Status(busflash::kInitNotFound, busflash::kRowFirmwareProtection,
-                               busflash::kRowProjectProtection);
+    automatic.Automatic().Show_Auto_Status(busflash::kInitNotFound, busflash::kRowFirmwareProtection,
+                                           busflash::kRowProjectProtection);
     automatic.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->setValue(0);
     QLabel* cause = automatic.findChild<QLabel*>(QStringLiteral("L_Cause"));
     cause->setText(
@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
     Save(renderer, automatic, "busflash_auto_not_found.png");
     cause->hide();
     bar->show();
-    automatic.Show_Auto_Status(busflash::kInitOk, busflash::kRowFileMissing, busflash::kRowWaiting);
+    automatic.Automatic().Show_Auto_Status(busflash::kInitOk, busflash::kRowFileMissing, busflash::kRowWaiting);
     Save(renderer, automatic, "busflash_auto_file_missing.png");
   }
   {

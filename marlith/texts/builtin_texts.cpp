@@ -272,6 +272,13 @@ const std::vector<std::pair<int, const char*>>& Builtin_Texts() {
       {1656, "the updater was closed during the update"},
       {1657, "the updater ended with code {0}"},
       {1658, "the updater was stopped by signal {0}"},
+      {1659, "the port could not be used; the converter may be left in its boot-loader: run the update again"},
+      {1660,
+       "write or read error; the converter may be left in its boot-loader with its firmware or configuration "
+       "incomplete: run the update again"},
+      {1661,
+       "the updater was closed during the update; the converter may be left in its boot-loader with its firmware or "
+       "configuration incomplete: run the update again"},
       {1700, "Receive CAN Frames Set Access"},
       {1701, "Receive CAN Frames Set Access"},
       {1702, "OK"},

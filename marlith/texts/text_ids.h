@@ -103,7 +103,7 @@ inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the
 // The outcome of the last update in the main window: 1645 and 1647 take
 // the time of day as {0}; 1646 the cause (1648 to 1658) as {0}, the time as {1}.
 // The causes of the updater's exit codes are named by its failure table
-// (common/updater_failures.h): 1649 to 1656.
+// (common/updater_failures.h): 1649 to 1656 and 1659 to 1661.
 inline constexpr int kLastUpdateOk = 1645;            // "Last update: OK, {0}"
 inline constexpr int kLastUpdateFailed = 1646;        // "Last update failed: {0}, {1}"
 inline constexpr int kLastUpdateStillRunning = 1647;  // "... still running when the wait ended after 150 s, {0}"

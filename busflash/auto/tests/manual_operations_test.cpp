@@ -55,10 +55,12 @@ TEST(ManualTexts, WhatTheWindowShowsForAReading) {
     const char* text;
   } firmware[] = {
       {{}, "Update Done"},
-      {{Failure{Failure_Kind::kFileRefused, "x.sim: the file is empty"}, false},
+      {{Failure{Failure_Kind::kFileRefused, "x.sim: the file is empty"}, false, {}},
        "Error in Write Firmware: x.sim: the file is empty"},
-      {{Failure{Failure_Kind::kTransfer, "lost"}, true}, "Error in Read Firmware: lost"},
-      {{Failure{Failure_Kind::kReadBackDiffers, "differs"}, true}, "Error after read: differs"},
+      {{Failure{Failure_Kind::kTransfer, "lost"}, true, {}}, "Error in Read Firmware: lost"},
+      {{Failure{Failure_Kind::kReadBackDiffers, "differs"}, true, {}}, "Error after read: differs"},
+      {{Failure{Failure_Kind::kPortLost, "the port failed"}, false, "the converter is left in its boot-loader"},
+       "Error in Write Firmware: the port failed; the converter is left in its boot-loader"},
   };
   for (const auto& f : firmware) EXPECT_EQ(Firmware_Result_Text(f.result), f.text);
   EXPECT_EQ(Board_Text(85), "0x55");

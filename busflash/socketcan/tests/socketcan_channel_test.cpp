@@ -29,10 +29,8 @@
 
 #include "busflash/boot/boot_dialogue.h"
 #include "busflash/boot/boot_protocol.h"
-#include "busflash/boot/compare_files.h"
-#include "busflash/boot/usb_can.h"
+#include "busflash/boot/transfer_engine.h"
 #include "busflash/testing/socketcan_stand_in.h"
-#include "common/testing/temp_folder.h"
 
 namespace busflash {
 namespace {
@@ -448,36 +446,29 @@ TEST(SocketCanLink, AMessageCutShortIsAnErrorOrLosesOnlyWhatIsCut) {
 
 // The whole dialogue over the stand-in: a search finds the converter at its
 // application rate, the boot-loader takes a project and gives it back.
-class SocketCanWorker : public common::testing_support::Temp_Folder_Test {};
-
-TEST_F(SocketCanWorker, SearchesWritesAndReadsBackAProject) {
+TEST(SocketCanTransfer, SearchesWritesAndReadsBackAProject) {
   sim::Converter_Settings settings;
   settings.application_rate = 50000;
   testing::SocketCan_Stand_In bus(settings);
-  TUSB_CAN can(std::make_unique<SocketCan_Channel>("can0", bus.Access(), Stand_In_Setup()), 0);
-  can.Start();
-  ASSERT_TRUE(can.Wait_Port_Opened(kHangGuard));
-  const common::Result<std::int32_t> found = can.Enter_Boot(0);
+  SocketCan_Channel channel("can0", bus.Access(), Stand_In_Setup());
+  ASSERT_TRUE(channel.Open().ok());
+  const common::Result<std::int32_t> found = Boot_Dialogue(channel).Enter_Boot(0);
   ASSERT_TRUE(found.ok()) << found.error().message;
   EXPECT_EQ(Bit_Rate_Of_Index(*found), 50000u);
   EXPECT_TRUE(bus.In_Boot_Loader());
 
-  std::string bytes(150, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 1);
-  const fs::path source = Write("bank1.bin", bytes);
-  std::uint32_t size = 0;
-  ASSERT_EQ(can.Start_File_Write(Area::kProject, source, size), Start_Result::kStarted);
-  ASSERT_TRUE(can.Wait_Idle(kHangGuard));
-  ASSERT_TRUE(can.Last_Operation().Succeeded());
-  const fs::path copy = dir_ / "bank1.binParGen_1.b79";
-  ASSERT_EQ(can.Start_File_Read(Area::kProject, size, copy), Start_Result::kStarted);
-  ASSERT_TRUE(can.Wait_Idle(kHangGuard));
-  EXPECT_TRUE(can.Last_Operation().Succeeded());
-  EXPECT_EQ(Compare_Files(source, copy).verdict, Comparison::Verdict::kEqual);
+  std::vector<std::uint8_t> bytes(150);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  Transfer_Engine engine(channel, 0);
+  ASSERT_TRUE(engine.Write_Area(Area::kProject, bytes).ok());
+  // The write's blocks, the last one of zeros included.
+  const Update_Result<std::vector<std::uint8_t>> back =
+      engine.Read_Range(kProjectAddress, static_cast<std::uint32_t>(bytes.size()) + 1, "project read-back");
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back->begin()));
   EXPECT_EQ(bus.Violations(), 0);
   // Every frame of the dialogue went out as the field's low 29 bits.
   for (const std::uint32_t id : bus.Sent_Identifiers()) EXPECT_LE(id, kMaxExtendedIdentifier);
-  can.Stop();
 }
 
 // Only where the system has a vcan0 (modprobe vcan; ip link add vcan0 type

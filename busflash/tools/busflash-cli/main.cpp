@@ -203,7 +203,9 @@ int Run_Update(const busflash::Cli_Arguments& parsed) {
   Catch_Interrupts(false);
   running_sequence = nullptr;
   console.Erase_Bar();
-  return Report(result.failure);
+  const int code = Report(result.failure);
+  if (result.left_in_boot_loader) Error_Line(*result.left_in_boot_loader);
+  return code;
 }
 
 int Run_Single(const busflash::Cli_Arguments& parsed) {

@@ -367,6 +367,28 @@ class Main_Window_Test : public QObject {
     QCOMPARE(Count_Read_Back_Files(root_), 0);
   }
 
+  // The adapter unplugged in the middle of the firmware: the window says why
+  // and that the converter is left in its boot-loader, and how to go on.
+  void automatic_port_lost_says_the_converter_is_left_in_its_boot_loader() {
+    Simulator sim(root_, {"--hangup-after", "5"});
+    terminal_ = sim.Port();
+    TFMain window(Arguments("8", "FW", "FR", "PW", "PR"), Services());
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Sequence_Result().has_value(), kRunTimeoutMs);
+    QCOMPARE(Rows(window), (QStringList{"OK", "Error", "Waiting..."}));
+    QCOMPARE(window.Exit_Code(), 7);
+    const QString left = QStringLiteral(
+        "; the converter is left in its boot-loader with its firmware incomplete: run the update again, or send it "
+        "back to its application with: busflash-cli go-to-application ");
+    QCOMPARE(messages_.errors.size(), 1);
+    QVERIFY2(messages_.errors[0].startsWith("the firmware write stopped, the port failed: ") &&
+                 messages_.errors[0].contains(left),
+             qPrintable(messages_.errors[0]));
+    const QLabel* cause = Child<QLabel>(window, "L_Cause");
+    QVERIFY(cause->isVisible());
+    QCOMPARE(cause->text(), messages_.errors[0]);
+  }
+
   // A port typed by hand (nothing in the list leads to the simulator) is
   // used as typed, over either adapter's wire.
   void manual_typed_port_reaches_the_simulator_data() {
@@ -703,7 +725,7 @@ class Main_Window_Test : public QObject {
   }
 
   // The manual tool asks before it stops a transfer; No keeps it running,
-  // Yes stops the worker and then closes.
+  // Yes stops it after the request under way and then closes.
   void closing_the_manual_tool_during_a_transfer_asks() {
     Simulator sim(root_, {});
     terminal_ = sim.Port();
@@ -717,8 +739,7 @@ class Main_Window_Test : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     messages_.answers = {false};
     QVERIFY(!window.close());
-    QCOMPARE(messages_.questions,
-             (QStringList{busflash::ui::kFirmwareQuestion, busflash::ui::kStopQuestion}));
+    QCOMPARE(messages_.questions, (QStringList{busflash::ui::kFirmwareQuestion, busflash::ui::kUpdateRunningQuestion}));
     QTest::qWait(100);
     QVERIFY(window.isVisible());
     QVERIFY(window.Busy());
@@ -727,25 +748,64 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
     QVERIFY(!window.Busy());
     QVERIFY(messages_.errors.isEmpty());
+    sim.Stop();
+    // Stopped between two requests: the converter saw no broken one.
+    QCOMPARE(sim.Report()["violations"], std::string("0"));
+    QCOMPARE(sim.Report()["state"], std::string("boot-loader"));
   }
 
-  // The automatic window is the configurator's update: closing it during a
-  // search or a transfer ends the update at once, without a question, and
-  // lets go of the port.
-  void closing_the_automatic_window_stops_at_once_data() {
+  // Disconnect during a transfer stops it in order, and the tool says what
+  // it left behind.
+  void disconnecting_during_a_transfer_says_the_converter_is_left_in_its_boot_loader() {
+    Simulator sim(root_, {});
+    terminal_ = sim.Port();
+    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
+    TFMain window({}, Services());
+    window.show();
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
+    Click(window, "Btn_Disconnect");
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 5000);
+    QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Disconnect"));
+    const QString said = Text(window, "Label11");
+    QVERIFY2(said.startsWith("Error in Write Firmware: the firmware write was stopped; the converter is left in its "
+                             "boot-loader with its firmware incomplete: run the update again, or send it back to its "
+                             "application with: busflash-cli go-to-application ") &&
+                 said.endsWith(QString::fromStdString(terminal_) + " 8"),
+             qPrintable(said));
+    QVERIFY(messages_.errors.isEmpty());
+    messages_.choices = {common::ui::Answer::kNo};
+    window.close();
+  }
+
+  // The automatic window is the configurator's update. Closing it during a
+  // search ends the update at once, without a question: nothing was
+  // written. During a transfer it asks first: No goes on; Yes stops after
+  // the request under way, with the converter left in its boot-loader. The
+  // window lets go of the port either way.
+  void closing_the_automatic_window_data() {
     QTest::addColumn<QStringList>("sim_options");
     QTest::addColumn<QString>("baud");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("shows");
-    QTest::newRow("during a search") << QStringList{"--absent"} << "0" << "LInit" << "Waiting...";
-    QTest::newRow("during a transfer") << QStringList{} << "8" << "LFirm" << "Write in Progress...";
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("during a search") << QStringList{"--absent"} << "0"
+                                     << "LInit"
+                                     << "Waiting..." << false;
+    QTest::newRow("during a transfer") << QStringList{} << "8"
+                                       << "LFirm"
+                                       << "Write in Progress..." << true;
   }
 
-  void closing_the_automatic_window_stops_at_once() {
+  void closing_the_automatic_window() {
     QFETCH(QStringList, sim_options);
     QFETCH(QString, baud);
     QFETCH(QString, row);
     QFETCH(QString, shows);
+    QFETCH(bool, asks);
     Write_File(firmware_, Pattern(64 * 1024, 0x11));
     std::vector<std::string> options;
     for (const QString& option : sim_options) options.push_back(option.toStdString());
@@ -763,9 +823,18 @@ class Main_Window_Test : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(Child<QProgressBar>(window, "ProgressBar1")->text().startsWith("Searching 20000 bit/s"),
                                kRunTimeoutMs);
     }
+    if (asks) {
+      messages_.answers = {false};
+      QVERIFY(!window.close());
+      QCOMPARE(messages_.questions, QStringList{busflash::ui::kUpdateRunningQuestion});
+      QTest::qWait(100);
+      QVERIFY(window.isVisible());
+      QVERIFY(window.Busy());
+      messages_.answers = {true};
+    }
     QVERIFY(!window.close());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 1000);
-    QVERIFY(messages_.questions.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2000);
+    QCOMPARE(messages_.questions.size(), asks ? 2 : 0);
     QVERIFY(messages_.errors.isEmpty());
     QVERIFY(!window.Busy());
     // The configurator hears that the update was cut short.
@@ -773,6 +842,10 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(sim.Log().find("LINK: port closed") != std::string::npos, 5000);
     sim.Stop();
     QCOMPARE(sim.Report().Wrote("project"), false);
+    if (asks) {
+      QCOMPARE(sim.Report()["violations"], std::string("0"));
+      QCOMPARE(sim.Report()["state"], std::string("boot-loader"));
+    }
   }
 
   // A search shows which bit rate it tries and how many remain.

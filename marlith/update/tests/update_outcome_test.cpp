@@ -14,7 +14,8 @@ struct Outcome_Case {
   const char* cause;  // nullptr: none
 };
 
-// The updater's exit codes (busflash-cli's table) by their English causes.
+// The updater's exit codes (its failure table) by their English causes; a
+// code that may leave the converter in its boot-loader says so.
 TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
   Text_Table english;
   english.Load_Default_Texts();
@@ -24,13 +25,21 @@ TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
       {{Kind::Exited, 2, {}},
        "Last update failed: {0}, {1}",
        "wrong arguments, or a bit rate the CAN interface cannot set"},
-      {{Kind::Exited, 3, {}}, "Last update failed: {0}, {1}", "the port could not be used"},
+      {{Kind::Exited, 3, {}},
+       "Last update failed: {0}, {1}",
+       "the port could not be used; the converter may be left in its boot-loader: run the update again"},
       {{Kind::Exited, 4, {}}, "Last update failed: {0}, {1}", "converter not found"},
       {{Kind::Exited, 5, {}}, "Last update failed: {0}, {1}", "protection word not accepted"},
       {{Kind::Exited, 6, {}}, "Last update failed: {0}, {1}", "firmware or configuration file missing"},
-      {{Kind::Exited, 7, {}}, "Last update failed: {0}, {1}", "write or read error"},
+      {{Kind::Exited, 7, {}},
+       "Last update failed: {0}, {1}",
+       "write or read error; the converter may be left in its boot-loader with its firmware or configuration "
+       "incomplete: run the update again"},
       {{Kind::Exited, 8, {}}, "Last update failed: {0}, {1}", "read-back differs from the file"},
-      {{Kind::Exited, 130, {}}, "Last update failed: {0}, {1}", "the updater was closed during the update"},
+      {{Kind::Exited, 130, {}},
+       "Last update failed: {0}, {1}",
+       "the updater was closed during the update; the converter may be left in its boot-loader with its firmware or "
+       "configuration incomplete: run the update again"},
       {{Kind::Exited, 1, {}}, "Last update failed: {0}, {1}", "the updater ended with code {0}"},
       {{Kind::Signalled, 9, {}}, "Last update failed: {0}, {1}", "the updater was stopped by signal {0}"},
       {{Kind::Not_Started, 0, "No such file or directory"},

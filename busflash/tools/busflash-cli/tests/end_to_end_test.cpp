@@ -346,7 +346,39 @@ TEST_F(End_To_End_Test, An_Unplugged_Adapter_Ends_The_Row_With_Error) {
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "INIT: OK | FIRMWARE: Error | PROJECT: Waiting...");
   EXPECT_NE(run.errors.find("the port failed: Read error (Error: "), std::string::npos) << run.errors;
+  // What the converter is left with, and how to go on.
+  EXPECT_NE(run.errors.find("\nbusflash-cli: the converter is left in its boot-loader with its firmware incomplete: "
+                            "run the update again, or send it back to its application with: busflash-cli "
+                            "go-to-application "),
+            std::string::npos)
+      << run.errors;
   EXPECT_TRUE(Read_Back_Files().empty());
+}
+
+// Ctrl-C during a transfer stops it after the request under way: the
+// converter sees no broken request, stays in its boot-loader, and the user
+// is told so.
+TEST_F(End_To_End_Test, An_Interrupt_Stops_The_Transfer_In_Order) {
+  Write(firmware_file_, Pattern(64 * 1024, 0x21));
+  testing::Simulator_Process sim(CONVERTER_SIM_PATH, folder_, {"--reply-delay", "1"});
+  ASSERT_FALSE(sim.Port().empty());
+  Child_Process cli(
+      BUSFLASH_CLI_PATH,
+      {"--time-scale", kTimeScale, sim.Port(), "8", "FW", "FR", "PW", "PR", firmware_file_, project_file_},
+      Path("cli.out"), Path("cli.err"));
+  ASSERT_TRUE(sim.Wait_For_Log("write #5 ", 30s)) << sim.Log();
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.Wait(30s), 130);
+  const std::string errors = Read_Text_File(Path("cli.err"));
+  EXPECT_NE(errors.find("busflash-cli: interrupted\nbusflash-cli: the converter is left in its boot-loader with its "
+                        "firmware incomplete"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(sim.Stop(), 0) << sim.Log();
+  const Converter_Report report = sim.Report();
+  EXPECT_EQ(report["violations"], "0");
+  EXPECT_EQ(report["state"], "boot-loader");
+  EXPECT_EQ(report["firmware_info_written"], "0");
 }
 
 TEST_F(End_To_End_Test, Refuses_Empty_And_Oversized_Files_Before_Sending) {

@@ -466,7 +466,9 @@ class Main_Window_Test : public QObject {
                                          << QStringLiteral("Last update failed: converter not found, %1");
     QTest::newRow("window closed during the run")
         << int(Updater_Outcome::Kind::Exited) << 130
-        << QStringLiteral("Last update failed: the updater was closed during the update, %1");
+        << QStringLiteral(
+               "Last update failed: the updater was closed during the update; the converter may be left in its "
+               "boot-loader with its firmware or configuration incomplete: run the update again, %1");
     QTest::newRow("wait ended first")
         << int(Updater_Outcome::Kind::Still_Running) << 0
         << QStringLiteral("Last update: the updater was still running when the wait ended after 150 s, %1");
