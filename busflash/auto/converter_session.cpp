@@ -237,12 +237,18 @@ Update_Status Converter_Session::Write_Protection_Word(std::uint32_t word) {
   return engine_->Write_Word(Memory_Word::kProtectionWord, bytes);
 }
 
-Update_Result<Project_Header> Converter_Session::Read_Project_Header() {
+Update_Result<std::array<std::uint32_t, 3>> Converter_Session::Read_Three_Values(Memory_Word word) {
   if (std::optional<Failure> refused = Not_Allowed()) return *refused;
-  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(Memory_Word::kProjectHeader);
+  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(word);
   if (!read) return read.error();
-  return Project_Header{common::Get_Little_Endian_32(*read, 0), common::Get_Little_Endian_32(*read, 4),
-                        common::Get_Little_Endian_32(*read, 8)};
+  return std::array<std::uint32_t, 3>{common::Get_Little_Endian_32(*read, 0), common::Get_Little_Endian_32(*read, 4),
+                                      common::Get_Little_Endian_32(*read, 8)};
+}
+
+Update_Result<Project_Header> Converter_Session::Read_Project_Header() {
+  const Update_Result<std::array<std::uint32_t, 3>> values = Read_Three_Values(Memory_Word::kProjectHeader);
+  if (!values) return values.error();
+  return Project_Header{(*values)[0], (*values)[1], (*values)[2]};
 }
 
 Update_Status Converter_Session::Write_Project_Header(const Project_Header& header) {
@@ -256,11 +262,9 @@ Update_Status Converter_Session::Write_Project_Header(const Project_Header& head
 }
 
 Update_Result<Firmware_Figures> Converter_Session::Read_Firmware_Information() {
-  if (std::optional<Failure> refused = Not_Allowed()) return *refused;
-  const Update_Result<std::vector<std::uint8_t>> read = engine_->Read_Word(Memory_Word::kFirmwareInformation);
-  if (!read) return read.error();
-  return Firmware_Figures{common::Get_Little_Endian_32(*read, 0), common::Get_Little_Endian_32(*read, 4),
-                          common::Get_Little_Endian_32(*read, 8)};
+  const Update_Result<std::array<std::uint32_t, 3>> values = Read_Three_Values(Memory_Word::kFirmwareInformation);
+  if (!values) return values.error();
+  return Firmware_Figures{(*values)[0], (*values)[1], (*values)[2]};
 }
 
 Update_Status Converter_Session::Write_Firmware_Information(const Firmware_Figures& figures) {

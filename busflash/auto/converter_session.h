@@ -201,6 +201,10 @@ class Converter_Session {
   std::string Not_Found_Text(std::int32_t index) const;
   // Why an area operation may not run; nothing when it may.
   std::optional<Failure> Not_Allowed() const;
+  // The three 32-bit values, least significant byte first, that start the
+  // project header and the firmware information; needs an accepted
+  // protection word.
+  Update_Result<std::array<std::uint32_t, 3>> Read_Three_Values(Memory_Word word);
   Update_Status Write_Firmware_Information(const Firmware_Figures& figures);
   // Reads the range into `file`, replacing it only once all of it arrived.
   Update_Status Read_Into_File(std::uint32_t start, std::uint32_t size, const std::filesystem::path& file,

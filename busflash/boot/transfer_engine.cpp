@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace busflash {
 
@@ -72,6 +73,27 @@ Update_Status Transfer_Engine::Ask(std::string_view what, std::uint32_t address,
   }
 }
 
+Update_Result<std::vector<std::uint8_t>> Transfer_Engine::Read_At(std::string_view what, std::uint32_t address,
+                                                                  std::uint32_t count, bool block) {
+  std::optional<std::vector<std::uint8_t>> reply;
+  const std::string request = Read_Request(0, address, count);
+  const Update_Status read = Ask(what, address, block, true, [&] {
+    reply = dialogue_.Send_Message(request).ok() ? dialogue_.Receive_Data(static_cast<int>(count)) : std::nullopt;
+    return reply.has_value();
+  });
+  if (!read) return read.error();
+  reply->resize(count);
+  return std::move(*reply);
+}
+
+Update_Status Transfer_Engine::Write_At(std::string_view what, std::uint32_t address, std::uint8_t command,
+                                        std::span<const std::uint8_t> data, bool block) {
+  // A request that is asked again goes as it went: the same bytes.
+  const std::string request = Write_Request(0, address, command, data);
+  return Ask(what, address, block, false,
+             [&] { return dialogue_.Send_Message(request).ok() && dialogue_.Receive_Ack(); });
+}
+
 Update_Result<Firmware_Figures> Transfer_Engine::Write_Area(Area area, std::span<const std::uint8_t> bytes,
                                                             const Progress_Observer& progress) {
   if (std::optional<Failure> refused = Area_Refusal(area, bytes.size())) return *refused;
@@ -81,17 +103,11 @@ Update_Result<Firmware_Figures> Transfer_Engine::Write_Area(Area area, std::span
   int blocks = 0;
   for (std::uint32_t address = start; address <= figures.end; address += kBlockSize) {
     std::array<std::uint8_t, kBlockSize> block{};
-    const std::size_t offset = address - start;
-    const std::size_t take = std::min<std::size_t>(kBlockSize, bytes.size() - std::min(offset, bytes.size()));
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(offset, bytes.size())), take, block.begin());
+    const std::size_t offset = std::min<std::size_t>(address - start, bytes.size());
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                std::min<std::size_t>(kBlockSize, bytes.size() - offset), block.begin());
     for (const std::uint8_t byte : block) figures.byte_sum += byte;
-    // A block that is tried again goes as it went: the same bytes.
-    const std::string request = Write_Request(0, address, kAreaWriteCommand, block);
-    if (Update_Status sent = Ask(what, address, true, false,
-                                 [&] { return dialogue_.Send_Message(request).ok() && dialogue_.Receive_Ack(); });
-        !sent) {
-      return sent.error();
-    }
+    if (Update_Status sent = Write_At(what, address, kAreaWriteCommand, block, true); !sent) return sent.error();
     ++blocks;
     if (progress) progress({address + kBlockSize, start, figures.end, blocks});
   }
@@ -113,18 +129,9 @@ Update_Result<std::vector<std::uint8_t>> Transfer_Engine::Read_Range(std::uint32
   bytes.reserve(static_cast<std::size_t>(size) + kBlockSize);
   int blocks = 0;
   for (std::uint32_t address = start; address >= start && address <= end; address += kBlockSize) {
-    std::optional<std::vector<std::uint8_t>> block;
-    const std::string request = Read_Request(0, address, kBlockSize);
-    if (Update_Status read = Ask(what, address, true, true,
-                                 [&] {
-                                   block = dialogue_.Send_Message(request).ok() ? dialogue_.Receive_Data(kBlockSize)
-                                                                                : std::nullopt;
-                                   return block.has_value();
-                                 });
-        !read) {
-      return read.error();
-    }
-    bytes.insert(bytes.end(), block->begin(), block->begin() + kBlockSize);
+    const Update_Result<std::vector<std::uint8_t>> block = Read_At(what, address, kBlockSize, true);
+    if (!block) return block.error();
+    bytes.insert(bytes.end(), block->begin(), block->end());
     ++blocks;
     if (progress) progress({address + kBlockSize, start, end, blocks});
   }
@@ -133,21 +140,7 @@ Update_Result<std::vector<std::uint8_t>> Transfer_Engine::Read_Range(std::uint32
 }
 
 Update_Result<std::vector<std::uint8_t>> Transfer_Engine::Read_Word(Memory_Word word) {
-  const std::uint32_t address = Word_Address(word);
-  const std::string what = std::string(Word_Name(word)) + " read";
-  std::optional<std::vector<std::uint8_t>> reply;
-  const std::string request = Read_Request(0, address, kWordReadSize);
-  if (Update_Status read = Ask(what, address, false, true,
-                               [&] {
-                                 reply = dialogue_.Send_Message(request).ok() ? dialogue_.Receive_Data(kWordReadSize)
-                                                                              : std::nullopt;
-                                 return reply.has_value();
-                               });
-      !read) {
-    return read.error();
-  }
-  reply->resize(kWordReadSize);
-  return std::move(*reply);
+  return Read_At(std::string(Word_Name(word)) + " read", Word_Address(word), kWordReadSize, false);
 }
 
 Update_Status Transfer_Engine::Write_Word(Memory_Word word, std::span<const std::uint8_t> data) {
@@ -157,11 +150,8 @@ Update_Status Transfer_Engine::Write_Word(Memory_Word word, std::span<const std:
     return Failure{Failure_Kind::kFileRefused, "the " + what + " of " + std::to_string(data.size()) +
                                                    " bytes does not fit one request; nothing was sent"};
   }
-  const std::uint32_t address = Word_Address(word);
   const std::uint8_t command = word == Memory_Word::kProjectHeader ? kAreaWriteCommand : kWordWriteCommand;
-  const std::string request = Write_Request(0, address, command, data);
-  return Ask(what, address, false, false,
-             [&] { return dialogue_.Send_Message(request).ok() && dialogue_.Receive_Ack(); });
+  return Write_At(what, Word_Address(word), command, data, false);
 }
 
 }  // namespace busflash

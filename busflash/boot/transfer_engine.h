@@ -92,6 +92,12 @@ class Transfer_Engine {
   Update_Status Ask(std::string_view what, std::uint32_t address, bool block, bool retry_pause, Attempt attempt);
   // Why `what` ended early at `address`, having been tried `tries` times.
   Failure Ended(std::string_view what, std::uint32_t address, int tries, bool block) const;
+  // One read request of `count` bytes, or one write request of `data`,
+  // asked until it is answered; `block`: a block of a transfer.
+  Update_Result<std::vector<std::uint8_t>> Read_At(std::string_view what, std::uint32_t address, std::uint32_t count,
+                                                   bool block);
+  Update_Status Write_At(std::string_view what, std::uint32_t address, std::uint8_t command,
+                         std::span<const std::uint8_t> data, bool block);
 
   Can_Channel& channel_;
   Boot_Dialogue dialogue_;

@@ -129,6 +129,18 @@ class Main_Window_Test : public QObject {
     return {terminal_, baud, c1, c2, c3, c4, firmware_.string(), project_.string()};
   }
 
+  // Shows the manual tool, connects, finds the converter and starts writing
+  // a firmware that takes seconds.
+  void Start_A_Long_Firmware_Write(TFMain& window) {
+    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
+    window.show();
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
+    messages_.answers = {true};
+    Click(window, "LbButton5");
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
+  }
+
   QStringList Rows(const TFMain& window) const {
     return {Text(window, "LInit"), Text(window, "LFirm"), Text(window, "LProj")};
   }
@@ -729,14 +741,9 @@ class Main_Window_Test : public QObject {
   void closing_the_manual_tool_during_a_transfer_asks() {
     Simulator sim(root_, {});
     terminal_ = sim.Port();
-    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
     TFMain window({}, Services());
-    window.show();
-    Connect_And_Find(window);
+    Start_A_Long_Firmware_Write(window);
     if (QTest::currentTestFailed()) return;
-    messages_.answers = {true};
-    Click(window, "LbButton5");
-    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     messages_.answers = {false};
     QVERIFY(!window.close());
     QCOMPARE(messages_.questions, (QStringList{busflash::ui::kFirmwareQuestion, busflash::ui::kUpdateRunningQuestion}));
@@ -759,14 +766,9 @@ class Main_Window_Test : public QObject {
   void disconnecting_during_a_transfer_says_the_converter_is_left_in_its_boot_loader() {
     Simulator sim(root_, {});
     terminal_ = sim.Port();
-    Write_File(master_ / common::updater::kManualFirmwareName, Pattern(64 * 1024, 0x33));
     TFMain window({}, Services());
-    window.show();
-    Connect_And_Find(window);
+    Start_A_Long_Firmware_Write(window);
     if (QTest::currentTestFailed()) return;
-    messages_.answers = {true};
-    Click(window, "LbButton5");
-    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "Label11"), QStringLiteral("Write Firmware"), kRunTimeoutMs);
     Click(window, "Btn_Disconnect");
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 5000);
     QCOMPARE(Text(window, "LStatusCOMPort"), QStringLiteral("Disconnect"));
