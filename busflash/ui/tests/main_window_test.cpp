@@ -697,6 +697,39 @@ class Main_Window_Test : public QObject {
     QCOMPARE(report["state"], std::string(sent_back ? "application" : "boot-loader"));
   }
 
+  // Go to Application sent as the window closes fails when the adapter is
+  // gone: the window says so, then closes. A protection word write says so
+  // too.
+  void failed_protection_writes_and_go_to_application_on_close_are_shown_data() {
+    QTest::addColumn<bool>("write_protection_first");
+    QTest::newRow("closing") << false;
+    QTest::newRow("Write Protection, then closing") << true;
+  }
+
+  void failed_protection_writes_and_go_to_application_on_close_are_shown() {
+    QFETCH(bool, write_protection_first);
+    Simulator sim(root_, {});
+    terminal_ = sim.Port();
+    TFMain window({}, Services());
+    window.show();
+    Connect_And_Find(window);
+    if (QTest::currentTestFailed()) return;
+    sim.Stop();
+    if (write_protection_first) {
+      Click(window, "LbButton4");
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), kRunTimeoutMs);
+      QCOMPARE(messages_.errors.size(), 1);
+      QVERIFY2(messages_.errors[0].startsWith("the protection word write stopped, the port failed: "),
+               qPrintable(messages_.errors[0]));
+      messages_.errors.clear();
+    }
+    messages_.choices = {common::ui::Answer::kYes};
+    window.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    QCOMPARE(messages_.errors.size(), 1);
+    QVERIFY2(messages_.errors[0].contains("(Error: "), qPrintable(messages_.errors[0]));
+  }
+
   // A search starts at the rate last found on the port: the second search
   // tries no other rate.
   void a_search_starts_where_the_converter_was_found() {
