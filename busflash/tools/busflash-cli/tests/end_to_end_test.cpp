@@ -78,8 +78,14 @@ std::string Hex8(std::uint32_t value) {
 class End_To_End_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // Of this process and this case alone: the cases of one test run side
+    // by side, and so may other checkouts' runs on the same machine.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    folder_ = fs::path(::testing::TempDir()) / ("busflash_cli_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     // Each test remembers bit rates in a folder of its own, and no
