@@ -18,6 +18,14 @@ constexpr std::size_t kMaxLineText = 599;
 Usb_Can_Channel::Usb_Can_Channel(const std::string& port_name, Port_Factory ports, const Channel_Setup& setup)
     : Serial_Channel(port_name, common::serial::kBitRate, std::move(ports), setup) {}
 
+std::optional<std::string> Usb_Can_Channel::Listen_Refusal() const {
+  return "the " + std::string(Kind_Name()) +
+         " cannot listen to the bus: its reception records carry no data length, and the identifier maps that "
+         "would open it to every frame are not known; listen through an slcan adapter (" +
+         std::string(common::updater::kSlcanPrefix) + "DEVICE) or a SocketCAN interface (" +
+         std::string(common::updater::kSocketCanPrefix) + "IFNAME)";
+}
+
 common::Status Usb_Can_Channel::Send_Line(std::string_view text) {
   std::string line(text.substr(0, kMaxLineText));
   line += kLineEnd;

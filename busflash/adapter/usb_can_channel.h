@@ -3,6 +3,7 @@
 // lines ("BAUDRATE_CAN=...", CR LF), "SEND_PACKET=" frame lines, and "PR="
 // reception records in the byte stream. Its waits count bytes, as the
 // adapter's driver queue shows them.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class Usb_Can_Channel final : public Serial_Channel {
   common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kUsbCanAdapter; }
 
   bool Adapter_Confirmed() const override { return false; }
+  // Its reception records carry no data length, and the identifier maps
+  // that would open it to every frame are not known.
+  std::optional<std::string> Listen_Refusal() const override;
 
   // Purges both queues, then writes the text and CR LF in one call; at most
   // 599 characters of text.
