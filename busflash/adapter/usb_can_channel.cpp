@@ -12,6 +12,8 @@ namespace {
 
 // Send_Line's buffer holds 601 bytes: the text and CR LF.
 constexpr std::size_t kMaxLineText = 599;
+// How an slcan adapter refuses a command it does not know.
+constexpr std::uint8_t kBell = 0x07;
 
 }  // namespace
 
@@ -24,6 +26,12 @@ std::optional<std::string> Usb_Can_Channel::Listen_Refusal() const {
          "would open it to every frame are not known; listen through an slcan adapter (" +
          std::string(common::updater::kSlcanPrefix) + "DEVICE) or a SocketCAN interface (" +
          std::string(common::updater::kSocketCanPrefix) + "IFNAME)";
+}
+
+std::string Usb_Can_Channel::Answer_Hint() const {
+  if (!bell_read_) return {};
+  return "an slcan adapter seems to answer on " + Device() + " (it refuses this adapter's commands with BEL): try " +
+         std::string(common::updater::kSlcanPrefix) + Device();
 }
 
 common::Status Usb_Can_Channel::Send_Line(std::string_view text) {
@@ -67,6 +75,7 @@ common::Result<int> Usb_Can_Channel::Take(int units) {
   const common::Result<int> n = Port()->Read(buffer);
   if (!n) return n.error();
   if (*n <= 0) return 0;
+  if (std::find(buffer.begin(), buffer.begin() + *n, kBell) != buffer.begin() + *n) bell_read_ = true;
   collected_.append(buffer.begin(), buffer.begin() + *n);
   return *n;
 }

@@ -18,6 +18,10 @@ class Usb_Can_Channel final : public Serial_Channel {
   common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kUsbCanAdapter; }
 
   bool Adapter_Confirmed() const override { return false; }
+  // An slcan adapter answers each of this adapter's lines with BEL, which
+  // the USB-CAN adapter never sends: once one was read, the hint names the
+  // slcan form of the port argument.
+  std::string Answer_Hint() const override;
   // Its reception records carry no data length, and the identifier maps
   // that would open it to every frame are not known.
   std::optional<std::string> Listen_Refusal() const override;
@@ -41,6 +45,7 @@ class Usb_Can_Channel final : public Serial_Channel {
 
  private:
   std::string collected_;
+  bool bell_read_ = false;
 };
 
 }  // namespace busflash

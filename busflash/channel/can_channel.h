@@ -56,6 +56,9 @@ class Can_Channel {
   // set-up, a SocketCAN interface exists); the USB-CAN adapter answers
   // none of its commands.
   virtual bool Adapter_Confirmed() const { return true; }
+  // What the interface's own output suggests when no converter answered
+  // (an slcan adapter on the USB-CAN adapter's port); empty when nothing.
+  virtual std::string Answer_Hint() const { return {}; }
   // False for a bit rate this kind of interface cannot run.
   virtual bool Can_Set(std::uint32_t bit_rate) const;
   // Why Can_Set said no, naming the bit rate and the kind of interface.
