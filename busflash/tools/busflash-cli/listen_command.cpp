@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "busflash/listen/bus_listener.h"
 #include "busflash/listen/listen_report.h"
 #include "common/updater_contract.h"
+#include "interrupts.h"
 
 namespace {
 
@@ -18,11 +18,7 @@ namespace exit_code = common::updater::exit_code;
 
 std::atomic<busflash::Bus_Listener*> running_listener = nullptr;
 
-extern "C" void On_Listen_Interrupt(int) {
-  static constexpr char kNote[] = "\nbusflash-cli: listening ends; interrupt again to quit at once\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+void Stop_Listening() {
   if (busflash::Bus_Listener* listener = running_listener.load()) listener->Request_Stop();
 }
 
@@ -83,13 +79,11 @@ int Run_Listen(const busflash::Cli_Arguments& parsed) {
       " bit/s for " + std::to_string(duration.count()) + " s");
 
   running_listener = &listener;
-  std::signal(SIGINT, On_Listen_Interrupt);
-  std::signal(SIGTERM, On_Listen_Interrupt);
+  Catch_Interrupts("\nbusflash-cli: listening ends; interrupt again to quit at once\n", Stop_Listening);
   const busflash::Listen_Result result =
       listener.Listen(parsed.port, parsed.index, duration,
                       [&console](const busflash::Listen_Progress& progress) { console.Show(progress); });
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  Release_Interrupts();
   running_listener = nullptr;
   console.End();
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "busflash/listen/listen_report.h"
 #include "common/serial/port_list.h"
 #include "common/updater_contract.h"
+#include "interrupts.h"
 #include "listen_command.h"
 #include "timer_slack.h"
 
@@ -80,12 +80,7 @@ std::string Help_Text() {
 std::atomic<busflash::Auto_Sequence*> running_sequence = nullptr;
 std::atomic<busflash::Converter_Session*> running_session = nullptr;
 
-extern "C" void On_Interrupt(int) {
-  static constexpr char kNote[] = "\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  // A second interrupt ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+void Stop_Running() {
   if (busflash::Auto_Sequence* sequence = running_sequence.load()) sequence->Request_Stop();
   if (busflash::Converter_Session* session = running_session.load()) session->Request_Stop();
 }
@@ -183,8 +178,12 @@ busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
 }
 
 void Catch_Interrupts(bool catching) {
-  std::signal(SIGINT, catching ? On_Interrupt : SIG_DFL);
-  std::signal(SIGTERM, catching ? On_Interrupt : SIG_DFL);
+  if (catching) {
+    ::Catch_Interrupts("\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n",
+                       Stop_Running);
+  } else {
+    ::Release_Interrupts();
+  }
 }
 
 int Run_Update(const busflash::Cli_Arguments& parsed) {

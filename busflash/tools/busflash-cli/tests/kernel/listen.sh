@@ -31,9 +31,37 @@ entry() { grep -o "{\"id\":$1,[^}]*}" <<<"$cli_out"; }
 field() { sed -n "s/.*\"$2\":\\([^,}]*\\).*/\\1/p" <<<"$1" | tr -d '"'; }
 # The last frame of identifier ID (hex) candump saw: its data in hex.
 last_dumped() { grep " vcan0 $1#" "$dir/candump.log" | tail -n 1 | sed 's/.*#//'; }
+# The mean time from one frame of identifier ID (hex) to the next in ms, by
+# candump's time stamps: cangen's gap is a sleep between sends, so the
+# period it makes is longer, by as much as the kernel's timers allow.
+dumped_period() {
+  grep " vcan0 $1#" "$dir/candump.log" | tr -d '()' |
+    awk 'NR == 1 { first = $1 } { last = $1; n++ } END { if (n > 1) printf "%.1f", (last - first) * 1000 / (n - 1) }'
+}
 
-# Whether a mean period lies within 15 % of the nominal.
-period_near() { awk -v got="$1" -v want="$2" 'BEGIN { d = got - want; if (d < 0) d = -d; exit !(d <= want * 0.15) }'; }
+# expect_period NAME ENTRY MS: the entry's mean period lies within 15 % of
+# MS.
+expect_period() {
+  local got
+  got=$(field "$2" period_ms)
+  if awk -v got="${got:-0}" -v want="$3" 'BEGIN { d = got - want; if (d < 0) d = -d; exit !(d <= want * 0.15) }'; then
+    pass "$1: period near $3 ms"
+  else
+    fail "$1: period ${got:-none} ms, not near $3"
+  fi
+}
+
+# expect_data_frame NAME HEX_ID DECIMAL_ID EXTENDED DLC COUNT: the entry of
+# a data frame cangen sent, against what candump saw of it.
+expect_data_frame() {
+  local heard
+  heard=$(entry "$3")
+  expect "$1: extended" "$(field "$heard" extended)" "$4"
+  expect "$1: length" "$(field "$heard" dlc)" "$5"
+  expect "$1: count" "$(field "$heard" count)" "$6"
+  expect "$1: last data as candump saw it" "$(field "$heard" data)" "$(last_dumped "$2")"
+  expect_period "$1" "$heard" "$(dumped_period "$2")"
+}
 
 ip link add vcan0 type vcan
 ip link set vcan0 up
@@ -57,20 +85,8 @@ expect "exit status" "$cli_status" 0
 expect_in "the interface kept its rate, with one warning" "$cli_err" \
   "vcan0: the bit rate of this interface cannot be set; it is used at the rate it has"
 expect_in "the heading" "$cli_out" '{"bit_rate":250000,"seconds":3,"frames":['
-standard=$(entry 291)
-expect "0x123: 11-bit" "$(field "$standard" extended)" false
-expect "0x123: length" "$(field "$standard" dlc)" 8
-expect "0x123: count" "$(field "$standard" count)" 50
-expect "0x123: last data as candump saw it" "$(field "$standard" data)" "$(last_dumped 123)"
-period_near "$(field "$standard" period_ms)" 20 && pass "0x123: period near 20 ms" ||
-  fail "0x123: period $(field "$standard" period_ms) ms, not near 20"
-extended=$(entry 419364865)
-expect "0x18FF0001: 29-bit" "$(field "$extended" extended)" true
-expect "0x18FF0001: length" "$(field "$extended" dlc)" 3
-expect "0x18FF0001: count" "$(field "$extended" count)" 20
-expect "0x18FF0001: last data as candump saw it" "$(field "$extended" data)" "$(last_dumped 18FF0001)"
-period_near "$(field "$extended" period_ms)" 50 && pass "0x18FF0001: period near 50 ms" ||
-  fail "0x18FF0001: period $(field "$extended" period_ms) ms, not near 50"
+expect_data_frame 0x123 123 291 false 8 50
+expect_data_frame 0x18FF0001 18FF0001 419364865 true 3 20
 remote=$(entry 2015)
 expect "0x7DF: a remote frame" "$(field "$remote" remote)" true
 expect "0x7DF: count" "$(field "$remote" count)" 5
@@ -124,8 +140,7 @@ count=$(field "$standard" count)
 data=$(field "$standard" data)
 [ -n "$data" ] && [ $((16#$data)) -ge $((count - 1)) ] && pass "0x123: the last data counts on ($data)" ||
   fail "0x123: last data ${data:-none} for $count frames"
-period_near "$(field "$standard" period_ms)" 20 && pass "0x123: period near 20 ms" ||
-  fail "0x123: period $(field "$standard" period_ms) ms, not near 20"
+expect_period 0x123 "$standard" 20
 expect "0x18FF0001: 29-bit" "$(field "$(entry 419364865)" extended)" true
 detach_slcand
 stop_sim
