@@ -9,6 +9,7 @@
 
 #include "common/ui/icons.h"
 #include "marlith/model/byte_swap.h"
+#include "marlith/model/typed_frames.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
 #include "marlith/ui/window_texts.h"
@@ -71,6 +72,14 @@ std::vector<std::string> Warnings(const Cell_Table& table, const Text_Table& tex
   return Frame_List_Warnings(From_Table(table), texts);
 }
 
+template <typename Frame, Frame (*From_Cells)(std::span<const std::string>)>
+void New_Row_Defaults(Cell_Table& table, int row) {
+  std::vector<std::string> cells;
+  for (int c = 1; c < table.Column_Count(); ++c) cells.push_back(table.At(row, c));
+  const std::vector<std::string> filled = Frame_Cells(With_New_Row_Defaults(From_Cells(cells)));
+  for (std::size_t c = 0; c < filled.size(); ++c) table.At(row, static_cast<int>(c + 1)) = filled[c];
+}
+
 }  // namespace
 
 const Frame_Table_Kind kReceiveKind{
@@ -87,6 +96,7 @@ const Frame_Table_Kind kReceiveKind{
     &After_Blank<Receive_List, &Receive_List_From_Table>,
     &Save<Receive_List, &Receive_List_From_Table, &Write_Receive_Frames>,
     &Warnings<Receive_List, &Receive_List_From_Table>,
+    &New_Row_Defaults<Receive_Frame, &Receive_Frame_From_Cells>,
 };
 
 const Frame_Table_Kind kTransmitKind{
@@ -103,6 +113,7 @@ const Frame_Table_Kind kTransmitKind{
     &After_Blank<Transmit_List, &Transmit_List_From_Table>,
     &Save<Transmit_List, &Transmit_List_From_Table, &Write_Transmit_Frames>,
     &Warnings<Transmit_List, &Transmit_List_From_Table>,
+    &New_Row_Defaults<Transmit_Frame, &Transmit_Frame_From_Cells>,
 };
 
 QString Dropped_File_Rows_Question(int file_rows) {
@@ -133,6 +144,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   ACG->setObjectName(QLatin1String(kind_.grid_name));
   ACG->Set_Jump_Setting([this] { return state_.Enable_Jump_Field_Tables; });
   model_.Reset(kind_.blank(texts_));
+  model_.Set_New_Row_Defaults(kind_.new_row_defaults);
   for (std::size_t column = 1; column < kind_.columns.size(); ++column) {
     ACG->setColumnWidth(static_cast<int>(column) - 1, kind_.columns[column].initial_width);
   }

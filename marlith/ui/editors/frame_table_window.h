@@ -16,6 +16,7 @@
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/frame_columns.h"
 #include "marlith/ui/editors/frame_grid.h"
 #include "marlith/ui/editors/frame_table_model.h"
 #include "marlith/workspace/workspace_state.h"
@@ -50,6 +51,7 @@ struct Frame_Table_Kind {
   bool (*rows_after_blank)(const Cell_Table& table);
   common::Status (*write)(const std::filesystem::path& file, const Cell_Table& table);
   std::vector<std::string> (*warnings)(const Cell_Table& table, const Text_Table& texts);
+  void (*new_row_defaults)(Cell_Table& table, int row);
 };
 
 extern const Frame_Table_Kind kReceiveKind;

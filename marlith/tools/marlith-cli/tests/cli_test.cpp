@@ -253,7 +253,8 @@ TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
   EXPECT_EQ(faults.out,
             "Error PROFIBUS!! ID Device must be between 1 and 125\n"
             "Error row 2!! CobID must be between 0 and 2047\n"
-            "Error row 1!! Dimension must be between 1 and 8\n");
+            "Error row 1!! Dimension must be between 1 and 8\n"
+            "Warning! Transmit row 1: neither OnChange nor OnTimer is ticked: the converter never sends this frame\n");
 
   // Warnings follow their list's fault; they fail the check only when asked.
   const std::string warning =

@@ -110,6 +110,8 @@ class Frame_Table_Window_Test : public QObject {
   void double_click_fits_a_column_by_the_setting();
   void check_box_cells_toggle_between_y_and_n();
   void type_column_offers_only_the_two_frame_formats();
+  void typing_a_cobid_gives_a_new_row_working_defaults();
+  void tables_convert_both_ways_with_headers_and_row_numbers();
 };
 
 void Frame_Table_Window_Test::windows_have_their_sizes_columns_and_headers() {
@@ -320,10 +322,12 @@ void Frame_Table_Window_Test::ok_reports_the_first_fault_exactly_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("fault");
   QTest::newRow("receive Dim 9") << false << 2 << 3 << "9" << "Error row 2!! Dimension must be between 1 and 8";
-  QTest::newRow("receive TimeOut blank")
-      << false << 3 << 5 << "" << "Error row 3!! TimeOut must be between 0 and 100000000 milliseconds";
-  QTest::newRow("transmit OnTimer without Time")
-      << true << 1 << 6 << "y" << "Error row 1!! Time must be between 0 and 100000000 milliseconds";
+  QTest::newRow("receive TimeOut blank") << false << 3 << 5 << ""
+                                         << "Error row 3!! TimeOut is empty";
+  QTest::newRow("transmit SWAP blank") << true << 2 << 4 << " "
+                                       << "Error row 2!! SWAP is empty";
+  QTest::newRow("transmit OnTimer without Time") << true << 1 << 6 << "y"
+                                                 << "Error row 1!! Time is empty";
   QTest::newRow("receive 11-bit identifier above 2047")
       << false << 2 << 1 << "2048" << "Error row 2!! CobID must be between 0 and 2047";
 }
@@ -631,6 +635,52 @@ void Frame_Table_Window_Test::type_column_offers_only_the_two_frame_formats() {
   list->setCurrentIndex(1);
   setup.receive.ACG->Commit_Edit();
   QCOMPARE(setup.receive.Table().At(1, 2), std::string("2.0B (29 bits)"));
+}
+
+void Frame_Table_Window_Test::typing_a_cobid_gives_a_new_row_working_defaults() {
+  Frame_Setup setup;
+  for (const bool transmit : {false, true}) {
+    Frame_Table_Window& window = setup.Window(transmit);
+    window.show();
+    Set_Cell(window, 2, 1, "0x181");
+    const std::vector<std::string> expected = transmit
+                                                  ? std::vector<std::string>{"0x181", "", "", "0", "N", "N", "", ""}
+                                                  : std::vector<std::string>{"0x181", "", "", "0", "0", ""};
+    QCOMPARE(Row_Of(window, 2), expected);
+    // A row that already has a COB-ID keeps what the user typed.
+    Set_Cell(window, 2, 4, "");
+    Set_Cell(window, 2, 1, "0x182");
+    QCOMPARE(window.Table().At(2, 4), std::string());
+    window.reject();
+  }
+}
+
+void Frame_Table_Window_Test::tables_convert_both_ways_with_headers_and_row_numbers() {
+  const Editor_Setup setup;
+  const Text_Table& English = setup.texts;
+  Transmit_List list{};
+  list[0] = Transmit_Frame{"1", "2.0A (11 bits)", "8", "0", "Y", "N", "", "m"};
+  list[29] = Transmit_Frame{"30", "2.0B (29 bits)", "2", "1", "N", "Y", "5", ""};
+  const Cell_Table table = Make_Frame_Table(list, English);
+  QCOMPARE(table.Row_Count(), 31);
+  QCOMPARE(table.Column_Count(), kTransmitColumns);
+  QCOMPARE(table.At(0, 0), std::string("N"));
+  QCOMPARE(table.At(0, 3), std::string("Dimension"));
+  QCOMPARE(table.At(0, 8), std::string("Mnemonic"));
+  QCOMPARE(table.At(30, 0), std::string("30"));
+  QCOMPARE(table.At(1, 5), std::string("Y"));
+  QVERIFY(table.Is_Check_Box_Column(5));
+  QVERIFY(table.Is_Check_Box_Column(6));
+  QVERIFY(!table.Is_Check_Box_Column(7));
+  QVERIFY(Transmit_List_From_Table(table) == list);
+
+  Receive_List receive{};
+  receive[4] = Receive_Frame{"5", "2.0A (11 bits)", "8", "0", "0", "five"};
+  const Cell_Table receive_table = Make_Frame_Table(receive, English);
+  QCOMPARE(receive_table.Column_Count(), kReceiveColumns);
+  QCOMPARE(receive_table.At(0, 5), std::string("TimeOut"));
+  QCOMPARE(receive_table.At(5, 6), std::string("five"));
+  QVERIFY(Receive_List_From_Table(receive_table) == receive);
 }
 
 QTEST_MAIN(Frame_Table_Window_Test)
