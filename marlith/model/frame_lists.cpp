@@ -220,6 +220,14 @@ std::optional<std::string> Controllo_dati(const Transmit_List& list, const Text_
   return Check_List(list, kTransmitTexts, texts);
 }
 
+std::optional<std::string> Controllo_dati(std::span<const Receive_Frame> list, const Text_Table& texts) {
+  return Check_List(list, kReceiveTexts, texts);
+}
+
+std::optional<std::string> Controllo_dati(std::span<const Transmit_Frame> list, const Text_Table& texts) {
+  return Check_List(list, kTransmitTexts, texts);
+}
+
 bool Rows_After_Blank_Cobid(const Receive_List& list) { return Dropped_Rows(list, kReceiveFields); }
 bool Rows_After_Blank_Cobid(const Transmit_List& list) { return Dropped_Rows(list, kTransmitFields); }
 

@@ -75,6 +75,9 @@ common::Result<Loaded_List<Transmit_List>> Read_Transmit_Frames(const std::files
 // when the list may be saved. Checking stops at the first blank COBID.
 std::optional<std::string> Controllo_dati(const Receive_List& list, const Text_Table& texts);
 std::optional<std::string> Controllo_dati(const Transmit_List& list, const Text_Table& texts);
+// The same for lists of any length (an image may hold 32 frames).
+std::optional<std::string> Controllo_dati(std::span<const Receive_Frame> list, const Text_Table& texts);
+std::optional<std::string> Controllo_dati(std::span<const Transmit_Frame> list, const Text_Table& texts);
 
 // Whether saving would drop something: a row at or below the first
 // blank-COBID row holds a non-blank cell (check-box cells left out). The

@@ -60,6 +60,12 @@ inline constexpr int kReceiveSwapBeyondDim = 442;
 inline constexpr int kTransmitSwapBeyondDim = 443;
 inline constexpr int kListSavedWithWarnings = 444;  // "The list is saved. Please note:"
 
+// CAN databases (DBC files): the main window's export, the frame windows'
+// import dialog.
+inline constexpr int kDbcButton = 620;  // "CAN Database (DBC)..."
+inline constexpr int kDbcButtonHint = 621;
+inline constexpr int kDbcFilter = 622;  // "CAN database (*.dbc)"
+
 // New configuration from an image file.
 inline constexpr int kNoImageFile = 451;      // "The new configuration starts empty"
 inline constexpr int kImageFileLabel = 452;   // "Image file: ", then the path
