@@ -13,6 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "marlith/dbc/dbc_export.h"
+#include "marlith/dbc/dbc_import.h"
 #include "marlith/dbc/dbc_names.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/bin_image_decoder.h"
@@ -71,6 +72,19 @@ Commands:
                       (PB_IN_12, PB_OUT_3). Messages are named after their
                       Mnemonic when it is a valid DBC name, else RX_123 or
                       TX_18FF1234. Lists the checks refuse are refused.
+  import-dbc FILE -o FOLDER [--node NAME] [--force]
+                      Take the CAN frames of node NAME (default Converter)
+                      from a CAN database (DBC file): the messages it sends
+                      become transmit frames (OnTimer with Time = the
+                      GenMsgCycleTime when the message has one, else
+                      OnChange), those with a signal it receives become
+                      receive frames (TimeOut 0); Mnemonic = the message's
+                      name. Prints how many frames each list got and what
+                      was left out: messages of other nodes (counted) and the
+                      node's messages of more than 8 data bytes (named).
+                      Writes CAN_Rec_Frames.xml and CAN_Send_Frames.xml of
+                      FOLDER, made when missing; ParGen.xml is left alone.
+                      Lists already there are replaced only with --force.
   map DIR [--json]    Print where each CAN frame's data bytes lie in the
                       PROFIBUS master's inputs (receive frames) and outputs
                       (transmit frames), as the converter will place them:
@@ -110,7 +124,10 @@ Exit status:
      well-formed XML (the message names the file and the parser's error),
      a list of more than 32 frames, a frame whose Dim is unusable for the
      GSD file, for dbc a list the checks refuse or a NAME that is no DBC
-     name, ParGen.xml missing for gsd, FILE cannot be written, or
+     name, for import-dbc a FILE that is not a CAN database (the message
+     names the line and what was expected), a NAME the file does not name
+     (the message lists its nodes), more than 30 frames for one list, or
+     frame lists in FOLDER without --force, ParGen.xml missing for gsd, FILE cannot be written, or
      LANGFILE cannot be read; for decode: IMAGE refused (the message names
      it and says why), FOLDER holds a configuration and --force is missing,
      or FOLDER cannot be written.
@@ -253,6 +270,25 @@ int Run_Dbc(std::vector<std::string> args) {
     return Fail(written.error().message);
   }
   return kExitOk;
+}
+
+int Run_Import_Dbc(std::vector<std::string> args) {
+  const bool force = Take_Flag(args, "--force");
+  std::string problem;
+  const auto node = Take_Option(args, "--node", marlith::kDefaultDbcNode, problem);
+  if (!node) return Usage_Error(problem);
+  const auto parsed = Parse_Dir_Output(args, true, problem, false, "CAN database FILE");
+  if (!parsed) return Usage_Error(problem);
+  const auto database = marlith::Read_Dbc_File(parsed->dir);
+  if (!database) return Fail(database.error().message);
+  const auto imported = marlith::Import_Dbc(*database, *node, parsed->dir.string());
+  if (!imported) return Fail(imported.error().message);
+  if (auto written = marlith::Write_Imported_Lists(*parsed->output, *imported, force); !written) {
+    return Fail(written.error().message);
+  }
+  std::cout << marlith::Import_Summary(*imported);
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitError;
 }
 
 int Run_Map(std::vector<std::string> args) {
@@ -410,6 +446,7 @@ int main(int argc, char** argv) {
   if (command == "gsd") return Run_Gsd(args);
   if (command == "map") return Run_Map(args);
   if (command == "dbc") return Run_Dbc(args);
+  if (command == "import-dbc") return Run_Import_Dbc(args);
   if (command == "check") return Run_Check(args);
   if (command == "decode") return Run_Decode(args);
   if (command == "texts") return Run_Texts(args);
