@@ -375,7 +375,7 @@ class Parser {
       signal.receivers.push_back(token_.text);
       if (!Advance()) return false;
     }
-    if (current_) database_.messages[*current_].signals.push_back(std::move(signal));
+    if (current_) database_.messages[*current_].signal_list.push_back(std::move(signal));
     return true;
   }
 

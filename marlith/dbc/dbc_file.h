@@ -34,7 +34,7 @@ struct Dbc_Message {
   std::string name;
   int size = 0;  // data bytes; above 8 only on CAN FD
   std::string transmitter;
-  std::vector<Dbc_Signal> signals;
+  std::vector<Dbc_Signal> signal_list;
   std::string comment;
   std::optional<std::int64_t> cycle_time;  // its own GenMsgCycleTime, in ms
   friend bool operator==(const Dbc_Message&, const Dbc_Message&) = default;

@@ -26,7 +26,7 @@ Dbc_Role Role_Of(const Dbc_Message& message, std::string_view node) {
   Dbc_Role role = Dbc_Role::Other;
   if (message.transmitter == node) {
     role = Dbc_Role::Transmit;
-  } else if (std::any_of(message.signals.begin(), message.signals.end(), [node](const Dbc_Signal& signal) {
+  } else if (std::any_of(message.signal_list.begin(), message.signal_list.end(), [node](const Dbc_Signal& signal) {
                return std::find(signal.receivers.begin(), signal.receivers.end(), node) != signal.receivers.end();
              })) {
     role = Dbc_Role::Receive;

@@ -33,12 +33,12 @@ TEST(Dbc_File, ReadsWhatTheToolsWrite) {
   EXPECT_EQ(engine.size, 8);
   EXPECT_EQ(engine.transmitter, "Engine");
   EXPECT_EQ(engine.comment, "Engine data,\ntwo lines");
-  ASSERT_EQ(engine.signals.size(), 3u);
-  EXPECT_EQ(engine.signals[0].receivers, (std::vector<std::string>{"Converter", "Dash"}));
-  EXPECT_EQ(engine.signals[1].multiplex, "M");
-  EXPECT_EQ(engine.signals[2].multiplex, "m0");
-  EXPECT_FALSE(engine.signals[2].little_endian);
-  EXPECT_EQ(engine.signals[2].start_bit, 31);
+  ASSERT_EQ(engine.signal_list.size(), 3u);
+  EXPECT_EQ(engine.signal_list[0].receivers, (std::vector<std::string>{"Converter", "Dash"}));
+  EXPECT_EQ(engine.signal_list[1].multiplex, "M");
+  EXPECT_EQ(engine.signal_list[2].multiplex, "m0");
+  EXPECT_FALSE(engine.signal_list[2].little_endian);
+  EXPECT_EQ(engine.signal_list[2].start_bit, 31);
 
   const Dbc_Message& setpoints = database->messages[1];
   EXPECT_TRUE(setpoints.extended);
