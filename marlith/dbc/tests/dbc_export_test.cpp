@@ -4,6 +4,7 @@
 
 #include "common/testing/temp_folder.h"
 #include "marlith/dbc/dbc_names.h"
+#include "marlith/texts/testing/english.h"
 
 namespace marlith {
 namespace {
@@ -11,14 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using common::testing_support::Temp_Folder_Test;
 
-const Text_Table& English() {
-  static const Text_Table texts = [] {
-    Text_Table t;
-    t.Load_Default_Texts();
-    return t;
-  }();
-  return texts;
-}
+using testing_support::English;
 
 const fs::path kLine = fs::path(DBC_TEST_DATA) / "line";
 

@@ -8,20 +8,14 @@
 #include <vector>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/texts/testing/english.h"
 
 namespace marlith {
 namespace {
 
 using common::testing_support::Temp_Folder_Test;
 
-const Text_Table& English() {
-  static const Text_Table texts = [] {
-    Text_Table t;
-    t.Load_Default_Texts();
-    return t;
-  }();
-  return texts;
-}
+using testing_support::English;
 
 constexpr const char* k11 = "2.0A (11 bits)";
 constexpr const char* k29 = "2.0B (29 bits)";

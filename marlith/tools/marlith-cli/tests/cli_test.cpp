@@ -459,7 +459,8 @@ TEST_F(Cli, ArgumentsAndHelp) {
   EXPECT_EQ(help.exit_code, 0);
   for (const char* word :
        {"image DIR -o FILE", "gsd DIR -o FILE", "map DIR [--json]", "check DIR [--strict]",
-        "decode IMAGE -o FOLDER [--force]", "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
+        "decode IMAGE -o FOLDER [--force]", "texts [LANGFILE]", "check-language LANGFILE",
+        "dbc DIR -o FILE [--node NAME]", "import-dbc FILE -o FOLDER [--node NAME] [--force]", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {
@@ -474,6 +475,10 @@ TEST_F(Cli, ArgumentsAndHelp) {
       {"check-language", "a.lng", "b.lng"},
       {"decode", (kGeneratorData / "full_configuration_bank1.bin").string()},
       {"decode", "-o", (work_ / "out").string()},
+      {"dbc", (kFixtures / "valid").string()},
+      {"dbc", (kFixtures / "valid").string(), "-o", (work_ / "x.dbc").string(), "--node"},
+      {"import-dbc", "-o", (work_ / "out").string()},
+      {"import-dbc", "plant.dbc"},
   };
   for (const auto& args : wrong) {
     const Run_Result r = Run(args);

@@ -1,0 +1,16 @@
+#pragma once
+// The built-in English texts, for tests that compare messages word for word.
+#include "marlith/texts/text_table.h"
+
+namespace marlith::testing_support {
+
+inline const Text_Table& English() {
+  static const Text_Table texts = [] {
+    Text_Table table;
+    table.Load_Default_Texts();
+    return table;
+  }();
+  return texts;
+}
+
+}  // namespace marlith::testing_support
