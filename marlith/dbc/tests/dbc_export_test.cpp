@@ -4,7 +4,7 @@
 
 #include "common/testing/temp_folder.h"
 #include "marlith/dbc/dbc_names.h"
-#include "marlith/texts/testing/english.h"
+#include "marlith/testing/english_texts.h"
 
 namespace marlith {
 namespace {

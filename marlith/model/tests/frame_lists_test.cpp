@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/testing/temp_folder.h"
-#include "marlith/texts/testing/english.h"
+#include "marlith/testing/english_texts.h"
 
 namespace marlith {
 namespace {

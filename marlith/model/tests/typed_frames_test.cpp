@@ -7,8 +7,8 @@
 namespace marlith {
 namespace {
 
-constexpr const char* k11 = "2.0A (11 bits)";
-constexpr const char* k29 = "2.0B (29 bits)";
+constexpr const char* kStandard = "2.0A (11 bits)";
+constexpr const char* kExtended = "2.0B (29 bits)";
 
 // The compilers' reading of saved rows that the editors would not save:
 // each rule that stored files rely on, one case each.
@@ -45,31 +45,31 @@ Typed_Frame Typed(std::uint32_t identifier, bool extended, std::uint8_t dim, std
 
 INSTANTIATE_TEST_SUITE_P(Cases, Stored_Reading,
                          ::testing::Values(Stored_Case{"as_typed",
-                                                       {"0x12345", k29, "4", "0x1B", "N", "Y", "500", "m"},
+                                                       {"0x12345", kExtended, "4", "0x1B", "N", "Y", "500", "m"},
                                                        Typed(0x12345, true, 4, 0x1B, false, true, 500, "m"),
                                                        4},
                                            Stored_Case{"missing_dim_counts_as_8",
-                                                       {"1", k11, "", "0", "Y", "N", "", ""},
+                                                       {"1", kStandard, "", "0", "Y", "N", "", ""},
                                                        Typed(1, false, 8, 0, true, false, 0),
                                                        std::nullopt},
                                            Stored_Case{"unreadable_dim_counts_as_8",
-                                                       {"1", k11, "8 ", "0", "Y", "N", "", ""},
+                                                       {"1", kStandard, "8 ", "0", "Y", "N", "", ""},
                                                        Typed(1, false, 8, 0, true, false, 0),
                                                        std::nullopt},
                                            Stored_Case{"dim_keeps_its_low_8_bits",
-                                                       {"1", k11, "300", "0", "Y", "N", "", ""},
+                                                       {"1", kStandard, "300", "0", "Y", "N", "", ""},
                                                        Typed(1, false, 44, 0, true, false, 0),
                                                        300},
                                            Stored_Case{"swap_keeps_its_low_8_bits_or_is_0",
-                                                       {"1", k11, "8", "0x1FF", "Y", "N", "", ""},
+                                                       {"1", kStandard, "8", "0x1FF", "Y", "N", "", ""},
                                                        Typed(1, false, 8, 0xFF, true, false, 0),
                                                        8},
                                            Stored_Case{"unreadable_numbers_are_0",
-                                                       {"x", k11, "8", "y", "Y", "Y", "z", ""},
+                                                       {"x", kStandard, "8", "y", "Y", "Y", "z", ""},
                                                        Typed(0, false, 8, 0, true, true, 0),
                                                        8},
                                            Stored_Case{"cobid_and_time_keep_their_low_32_bits",
-                                                       {"0x100000123", k11, "8", "0", "Y", "Y", "-1", ""},
+                                                       {"0x100000123", kStandard, "8", "0", "Y", "Y", "-1", ""},
                                                        Typed(0x123, false, 8, 0, true, true, 0xFFFFFFFF),
                                                        8},
                                            Stored_Case{"type_trimmed_29_is_extended",
@@ -81,20 +81,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stored_Reading,
                                                        Typed(5, false, 8, 0, true, false, 0),
                                                        8},
                                            Stored_Case{"check_boxes_only_by_exactly_Y",
-                                                       {"5", k11, "8", "0", "y", " Y", "10", ""},
+                                                       {"5", kStandard, "8", "0", "y", " Y", "10", ""},
                                                        Typed(5, false, 8, 0, false, false, 10),
                                                        8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Stored_Reading, ReceiveTimeOutKeepsItsLow32BitsOrIs0) {
-  EXPECT_EQ(Read_Stored_Frame(Receive_Frame{"1", k11, "8", "0", "0x1F4", ""}).frame.time_out, 500u);
-  EXPECT_EQ(Read_Stored_Frame(Receive_Frame{"1", k11, "8", "0", "", ""}).frame.time_out, 0u);
+  EXPECT_EQ(Read_Stored_Frame(Receive_Frame{"1", kStandard, "8", "0", "0x1F4", ""}).frame.time_out, 500u);
+  EXPECT_EQ(Read_Stored_Frame(Receive_Frame{"1", kStandard, "8", "0", "", ""}).frame.time_out, 0u);
 }
 
 // The confirm-time reading reports every fault of a row as {row, field,
 // text}, in the order the check reports them, and types what it accepts.
 TEST(Checked_Reading, NamesEachFaultWithItsRowFieldAndText) {
-  const Checked_Frame bad = Check_Frame(Transmit_Frame{"0x800", k11, "9", "", "N", "y", " ", ""}, 4);
+  const Checked_Frame bad = Check_Frame(Transmit_Frame{"0x800", kStandard, "9", "", "N", "y", " ", ""}, 4);
   EXPECT_EQ(bad.faults, (std::vector<Frame_Fault>{{4, Frame_Field::COBID, "0x800", 1834},
                                                   {4, Frame_Field::Dim, "9", 1836},
                                                   {4, Frame_Field::SWAP, "", 606},
@@ -102,7 +102,7 @@ TEST(Checked_Reading, NamesEachFaultWithItsRowFieldAndText) {
   EXPECT_FALSE(bad.Accepted(Frame_Field::Dim));
   EXPECT_TRUE(bad.Accepted(Frame_Field::CAN_Type));
 
-  const Checked_Frame good = Check_Frame(Receive_Frame{" 0x7FF", k11, "$8", "x3C", "1000", "m"}, 1);
+  const Checked_Frame good = Check_Frame(Receive_Frame{" 0x7FF", kStandard, "$8", "x3C", "1000", "m"}, 1);
   EXPECT_TRUE(good.faults.empty());
   Typed_Frame expected;
   expected.identifier = 0x7FF;
@@ -123,7 +123,7 @@ TEST(Checked_Reading, NamesEachFaultWithItsRowFieldAndText) {
 TEST(Frame_Texts, AreWhatTheEditorsWriteAndReadBackAlike) {
   Typed_Frame frame = Typed(0x18FF1234, true, 3, 0x80, true, true, 250, "Valves");
   const Transmit_Frame texts = Transmit_Frame_Texts(frame);
-  EXPECT_EQ(texts, (Transmit_Frame{"0x18FF1234", k29, "3", "0x80", "Y", "Y", "250", "Valves"}));
+  EXPECT_EQ(texts, (Transmit_Frame{"0x18FF1234", kExtended, "3", "0x80", "Y", "Y", "250", "Valves"}));
   EXPECT_EQ(Check_Frame(texts, 1).frame, frame);
   EXPECT_EQ(Read_Stored_Frame(texts).frame, frame);
 
@@ -131,14 +131,14 @@ TEST(Frame_Texts, AreWhatTheEditorsWriteAndReadBackAlike) {
   receive.identifier = 0x181;
   receive.dim = 8;
   receive.time_out = 100;
-  EXPECT_EQ(Receive_Frame_Texts(receive), (Receive_Frame{"0x181", k11, "8", "0x00", "100", ""}));
+  EXPECT_EQ(Receive_Frame_Texts(receive), (Receive_Frame{"0x181", kStandard, "8", "0x00", "100", ""}));
 }
 
 TEST(New_Row_Defaults, FillOnlyTheBlankCells) {
   EXPECT_EQ(With_New_Row_Defaults(Receive_Frame{"0x181", "", "", "", "", ""}),
             (Receive_Frame{"0x181", "", "", "0", "0", ""}));
-  EXPECT_EQ(With_New_Row_Defaults(Receive_Frame{"1", k11, "8", "0x80", "50", "m"}),
-            (Receive_Frame{"1", k11, "8", "0x80", "50", "m"}));
+  EXPECT_EQ(With_New_Row_Defaults(Receive_Frame{"1", kStandard, "8", "0x80", "50", "m"}),
+            (Receive_Frame{"1", kStandard, "8", "0x80", "50", "m"}));
   EXPECT_EQ(With_New_Row_Defaults(Transmit_Frame{"0x181", "", "", " ", "", "Y", "", ""}),
             (Transmit_Frame{"0x181", "", "", "0", "N", "Y", "", ""}));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The built-in English texts, for tests that compare messages word for word.
+// The built-in English text table, loaded once per test program: the texts
+// the configurator shows when no language file overrides them.
 #include "marlith/texts/text_table.h"
 
 namespace marlith::testing_support {
