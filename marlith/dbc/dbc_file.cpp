@@ -281,6 +281,7 @@ class Parser {
     if (keyword == "CM_") return Comment();
     if (keyword == "BA_DEF_DEF_") return Attribute_Default();
     if (keyword == "BA_") return Attribute();
+    if (keyword == "BO_TX_BU_") return More_Transmitters();
     if (keyword == "BA_DEF_") {
       if (token_.kind == Kind::Name &&
           (token_.text == "BU_" || token_.text == "BO_" || token_.text == "SG_" || token_.text == "EV_")) {
@@ -420,6 +421,24 @@ class Parser {
     if (error != std::errc() || end != token_.text.data() + token_.text.size()) return std::nullopt;
     if (value < 0 || value > 4e9) return std::nullopt;
     return static_cast<std::int64_t>(value);
+  }
+
+  bool More_Transmitters() {
+    std::uint32_t identifier = 0;
+    if (!Take_Integer(identifier, "the identifier of the message its senders are listed for")) return false;
+    if (!Expect_Punct(":")) return false;
+    std::vector<std::string> nodes;
+    while (!Is(";")) {
+      if (Is(",")) {
+        if (!Advance()) return false;
+        continue;
+      }
+      if (token_.kind != Kind::Name) return Fail("the name of a node that sends the message, or ';'");
+      nodes.push_back(token_.text);
+      if (!Advance()) return false;
+    }
+    if (Dbc_Message* message = Find_Message(identifier)) message->more_transmitters = std::move(nodes);
+    return Advance();
   }
 
   bool Attribute_Default() {

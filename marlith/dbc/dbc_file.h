@@ -34,6 +34,7 @@ struct Dbc_Message {
   std::string name;
   int size = 0;  // data bytes; above 8 only on CAN FD
   std::string transmitter;
+  std::vector<std::string> more_transmitters;  // BO_TX_BU_: further nodes that send it
   std::vector<Dbc_Signal> signal_list;
   std::string comment;
   std::optional<std::int64_t> cycle_time;  // its own GenMsgCycleTime, in ms

@@ -24,7 +24,8 @@ bool Fits_A_Frame(const Dbc_Message& message) { return message.size >= 1 && mess
 
 Dbc_Role Role_Of(const Dbc_Message& message, std::string_view node) {
   Dbc_Role role = Dbc_Role::Other;
-  if (message.transmitter == node) {
+  if (message.transmitter == node || std::find(message.more_transmitters.begin(), message.more_transmitters.end(),
+                                               node) != message.more_transmitters.end()) {
     role = Dbc_Role::Transmit;
   } else if (std::any_of(message.signal_list.begin(), message.signal_list.end(), [node](const Dbc_Signal& signal) {
                return std::find(signal.receivers.begin(), signal.receivers.end(), node) != signal.receivers.end();

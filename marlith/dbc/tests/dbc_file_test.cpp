@@ -44,6 +44,7 @@ TEST(Dbc_File, ReadsWhatTheToolsWrite) {
   EXPECT_TRUE(setpoints.extended);
   EXPECT_EQ(setpoints.identifier, 0x19000011u);
   EXPECT_EQ(setpoints.cycle_time, 100);
+  EXPECT_EQ(database->messages[2].more_transmitters, (std::vector<std::string>{"Dash", "Converter"}));
   EXPECT_EQ(database->messages[3].size, 64);
   EXPECT_EQ(database->default_cycle_time, 0);
 }
@@ -100,12 +101,14 @@ TEST(Dbc_Import, TakesTheNodesMessagesAndCountsTheRest) {
   EXPECT_EQ(imported->receive[0].mnemonic, "EngineData");
   EXPECT_EQ(imported->receive[0].dim, 8);
   EXPECT_EQ(imported->receive[0].time_out, 0u);
-  ASSERT_EQ(imported->transmit.size(), 1u);
+  // Setpoints, and DashOnly, which BO_TX_BU_ says the converter sends too.
+  ASSERT_EQ(imported->transmit.size(), 2u);
+  EXPECT_EQ(imported->transmit[1].mnemonic, "DashOnly");
   EXPECT_TRUE(imported->transmit[0].on_timer);
   EXPECT_FALSE(imported->transmit[0].on_change);
   EXPECT_EQ(imported->transmit[0].time, 100u);
   EXPECT_EQ(imported->not_classic, std::vector<std::string>{"FD_Big"});
-  EXPECT_EQ(imported->others, 1);
+  EXPECT_EQ(imported->others, 0);
 
   // For another node, the same file says other things.
   const auto dash = Import_Dbc(*database, "Dash", "plant.dbc");
