@@ -17,8 +17,8 @@
 //     SWAP: low 8 bits, 0 when unreadable;
 //     OnChange, OnTimer: set only when the text is exactly "Y".
 //
-// Frame_Texts goes the other way, for frames that come from elsewhere (an
-// image, a CAN database): texts as the editors write them.
+// Receive_Frame_Texts and Transmit_Frame_Texts go the other way, for frames
+// from elsewhere (an image, a CAN database): texts as the editors write them.
 #include <cstdint>
 #include <optional>
 #include <span>
