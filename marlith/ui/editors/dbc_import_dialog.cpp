@@ -57,6 +57,8 @@ Dbc_Import_Dialog::Dbc_Import_Dialog(const Text_Table& texts, bool transmit,
   L_Problem->hide();
   Btn_OK = new QPushButton(Text_Of(texts_, text::kDbcImportOk), this);
   Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+  // Enter in the file field reads the file; it must not import at once.
+  No_Default_Button(Btn_OK);
   Btn_Cancel = new QPushButton(Text_Of(texts_, text::kDbcImportCancel), this);
   Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
   No_Default_Button(Btn_Cancel);

@@ -738,6 +738,15 @@ void Frame_Table_Window_Test::dbc_dialog_ticks_what_the_chosen_node_sends_or_rec
   QVERIFY(sent[0].on_timer && sent[0].time == 100 && !sent[0].on_change);
   QVERIFY(sent[1].on_change && !sent[1].on_timer);
 
+  // Enter in the file field reads the file and leaves the dialog open.
+  transmit.show();
+  transmit.E_File->clear();
+  transmit.E_File->setFocus();
+  QTest::keyClicks(transmit.E_File, Q(file.string()));
+  QTest::keyClick(transmit.E_File, Qt::Key_Return);
+  QVERIFY(transmit.isVisible());
+  QCOMPARE(transmit.ACG_Messages->rowCount(), 4);
+
   Write_Text_File(file, "BU_: Converter\nBO_ 1 Foo 8 Converter\n");
   transmit.Load(Q(file.string()));
   QCOMPARE(transmit.ACG_Messages->rowCount(), 0);
