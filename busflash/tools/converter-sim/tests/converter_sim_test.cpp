@@ -421,8 +421,6 @@ TEST_F(Sim, MemoryReportShowsWrittenRangesAndFirmwareInformation) {
   EXPECT_EQ(sim_->Converter().Memory().Area_Contents(kProjectArea), std::string(16, '\0'));
 }
 
-}  // namespace
-
 namespace slcan_side {
 
 // An extended frame command carrying 8 characters of message text.
@@ -543,3 +541,5 @@ TEST_F(Slcan_Sim, OtherNodesFramesReachTheUpdaterWhileTheAdapterHearsTheBusAtIts
   EXPECT_TRUE(Has_Line(Report(), "bus_traffic 0x000007DF remote 1"));
   EXPECT_EQ(All_Violations(), "");
 }
+
+}  // namespace
