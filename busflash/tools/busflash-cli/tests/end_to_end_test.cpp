@@ -78,8 +78,11 @@ std::string Hex8(std::uint32_t value) {
 class End_To_End_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: test runs of other build trees on the same
+    // machine use the same temporary folder.
     folder_ = fs::path(::testing::TempDir()) /
-              ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     // Each test remembers bit rates in a folder of its own, and no

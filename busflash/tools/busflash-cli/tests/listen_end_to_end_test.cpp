@@ -5,6 +5,7 @@
 // Ctrl-C, and an adapter that goes away.
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,11 @@ Heard_Json Parse(const std::string& json) {
 class Listen_End_To_End : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: test runs of other build trees on the same
+    // machine use the same temporary folder.
     folder_ = fs::path(::testing::TempDir()) /
-              ("busflash_listen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("busflash_listen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
