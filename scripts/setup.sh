@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libgtest-dev libgmock-dev
+  # SocketCAN links (bit rate, up and down) through netlink
+  libnl-route-3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
+  # An independent CAN database library that checks the DBC files
+  python3-canmatrix
   # A real kernel with CAN sockets for the SocketCAN tests, and slcand
   user-mode-linux kmod can-utils iproute2
 )
