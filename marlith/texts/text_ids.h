@@ -116,6 +116,10 @@ inline constexpr int kUpdaterReadBack = 1655;
 inline constexpr int kUpdaterClosed = 1656;
 inline constexpr int kUpdaterOtherCode = 1657;  // "the updater ended with code {0}"
 inline constexpr int kUpdaterSignal = 1658;     // "the updater was stopped by signal {0}"
+// 500 and 501 take the time as {0}; 502 is the message while it runs.
+inline constexpr int kLastUpdateOkConfigurationOnly = 500;  // "Last update: OK, configuration only, {0}"
+inline constexpr int kLastUpdateRunning = 501;              // "... the updater is still running, started {0}"
+inline constexpr int kUpdaterStillRunning = 502;            // "The updater started at {0} is still running. ..."
 
 // Byte swap editor: the role of each data byte.
 inline constexpr int kRoleNoSwap = 1923;  // "NO SWAP"

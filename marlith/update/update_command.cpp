@@ -79,6 +79,7 @@ Updater_Command Build_Updater_Command(const Workspace_State& state, const std::s
   command.arguments.push_back(firmware);
   command.arguments.push_back(image);
 
+  command.configuration_only = option == kOptionConfiguration;
   command.display_line = Update_Options(port + " " + index + " ", option, read_back) + "\"" + firmware + "\" \"" +
                          image + "\"";
   return command;

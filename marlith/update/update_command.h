@@ -53,6 +53,8 @@ struct Updater_Command {
   std::vector<std::string> arguments;
   // The single-line form with quoted paths, for showing only.
   std::string display_line;
+  // Only the configuration is written, no firmware.
+  bool configuration_only = false;
 };
 
 // The firmware image the update sends, in the workspace's MASTER folder.

@@ -31,12 +31,8 @@ QWidget* Strip(QWidget* parent, const char* name, int height) {
 
 }  // namespace
 
-TFBoot::TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
-               QWidget* parent)
-    : QDialog(parent),
-      context_(context),
-      list_ports_(std::move(list_ports)),
-      start_program_(std::move(start_program)) {
+TFBoot::TFBoot(App_Context context, Port_Lister list_ports, Updater_Launcher start_program, QWidget* parent)
+    : QDialog(parent), context_(context), list_ports_(std::move(list_ports)), start_program_(std::move(start_program)) {
   setObjectName(QStringLiteral("TFBoot"));
   common::ui::Use_Verdana_8(*this);
   title_ = Make_Title_Panel(this, kTitleHeight);
@@ -169,13 +165,12 @@ void TFBoot::Btn_UpdateClick() {
     if (without_firmware) option = *without_firmware;
   }
   // Without a port the argument stays empty, so the others keep their
-  // places and the updater reports the missing port itself.
+  // places and the updater reports the missing port itself. The port is
+  // remembered once the updater has opened it.
   const std::string port = common::ui::Chosen_Port(*CB_CAN_COM_Port_);
-  context_.state.Last_Port = port;
-  context_.state.Last_Port_Typed = common::ui::Port_Typed(*CB_CAN_COM_Port_);
   const Updater_Command command = Build_Updater_Command(context_.state, port, CB_CAN_Baudrate_->currentIndex(), option,
                                                         CB_Update_Option_Read_Back_->isChecked(), configured_bit_rate_);
-  if (start_program_) start_program_(command);
+  if (start_program_) start_program_(command, common::ui::Port_Typed(*CB_CAN_COM_Port_));
 }
 
 void TFBoot::showEvent(QShowEvent* event) {

@@ -20,13 +20,15 @@ class QPushButton;
 namespace marlith::ui {
 
 using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
+// Starts the updater: the command, and whether its port was typed rather
+// than picked from the list.
+using Updater_Launcher = std::function<void(const Updater_Command&, bool)>;
 
 class TFBoot : public QDialog {
   Q_OBJECT
 
  public:
-  TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
-         QWidget* parent);
+  TFBoot(App_Context context, Port_Lister list_ports, Updater_Launcher start_program, QWidget* parent);
 
   // Texts are taken at every showing; a language change reaches the dialog
   // at its next opening.
@@ -46,7 +48,7 @@ class TFBoot : public QDialog {
  private:
   App_Context context_;
   Port_Lister list_ports_;
-  std::function<void(const Updater_Command&)> start_program_;
+  Updater_Launcher start_program_;
   std::optional<std::uint32_t> configured_bit_rate_;
 
   Title_Panel title_;

@@ -62,6 +62,14 @@ class Update_Running_Indicator final : public QDialog {
   void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
+// The time of an update as the line shows it: the time of day for today,
+// the date too for an earlier day.
+QString Time_Text(const QDateTime& time) {
+  if (!time.isValid()) return QString();
+  if (time.date() == QDate::currentDate()) return time.toString(QStringLiteral("HH:mm"));
+  return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 QString Default_Save_File(QWidget* parent, const QString& folder, const QString& filter) {
   // The file dialog does not ask about overwriting: the question is asked
   // about the final name, which may still get ".gsd" appended.
@@ -151,8 +159,11 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
     frames->Set_Map_Opener([this](QWidget* owner) { Show_IO_Map(owner); });
     connect(frames, &Frame_Table_Window::Saved, io_map_, &TFIO_Map::Rebuild);
   }
-  boot_ = new TFBoot(context_, services_.list_ports, [this](const Updater_Command& command) { Start_Program(command); },
-                     this);
+  boot_ = new TFBoot(
+      context_, services_.list_ports,
+      [this](const Updater_Command& command, bool port_typed) { Start_Program(command, port_typed); }, this);
+  update_wait_.setSingleShot(true);
+  connect(&update_wait_, &QTimer::timeout, this, &TFMarlithFirmWare::End_Update_Wait);
 }
 
 TFMarlithFirmWare::~TFMarlithFirmWare() = default;
@@ -275,7 +286,6 @@ void TFMarlithFirmWare::Set_Lang() {
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   L_Update_Running_->setText(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
-  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
@@ -287,6 +297,8 @@ void TFMarlithFirmWare::Set_Name_Conf() {
     L_Name_Conf_->setText(Text_Of(texts, text::kNoConfiguration));
     L_Name_Conf_L2_->setText(Text_Of(texts, text::kNoConfigurationHint));
   }
+  // The line belongs to the configuration it updated.
+  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Change_Language() {
@@ -382,6 +394,7 @@ void TFMarlithFirmWare::Create_GSD() {
 
 void TFMarlithFirmWare::Update_Device() {
   const Workspace_State& state = context_.state;
+  if (Refused_While_Updating(this)) return;
   if (const std::optional<int> refused = Update_Refusal(state.File_ParGen)) {
     context_.messages.Error(this, Text_Of(context_.texts, *refused));
     return;
@@ -400,38 +413,104 @@ void TFMarlithFirmWare::Update_Device() {
   boot_->exec();
 }
 
-void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
-  // Handed on as bytes: a folder name that is not UTF-8 would not survive
-  // a trip through QString.
-  const QString program = Path_Text(command.program);
-
+void TFMarlithFirmWare::Start_Program(const Updater_Command& command, bool port_typed) {
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
+  if (Refused_While_Updating(owner)) return;
+  const std::filesystem::path folder = context_.state.Path_Project;
+  common::Result<Updater_Run*> started =
+      services_.starter->Start(command.program, command.arguments, command.environment);
+  if (!started) {
+    Record_Update(folder, {Updater_Outcome::Kind::Not_Started, 0, started.error().message}, command.configuration_only,
+                  QDateTime::currentDateTime());
+    // Handed on as bytes: a folder name that is not UTF-8 would not survive
+    // a trip through QString.
+    context_.messages.Error(owner, Path_Text(command.program) + QLatin1Char('\n') + To_Q(started.error().message));
+    return;
+  }
+  watch_ = Update_Watch{folder, QDateTime::currentDateTime(), command.configuration_only,
+                        command.arguments.empty() ? std::string() : command.arguments.front(), port_typed};
+  connect(started.value(), &Updater_Run::Ended, this, &TFMarlithFirmWare::Updater_Ended);
   updater_running_ = true;
   Show_Title_Notes();
-  Update_Running_Indicator indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
-  indicator.show();
-  const Updater_Outcome outcome =
-      services_.starter->Start_And_Wait(command.program, command.arguments, command.environment);
-  indicator.hide();
+  auto* indicator = new Update_Running_Indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
+  indicator->show();
+  update_indicator_ = indicator;
+  update_wait_.start(services_.updater_wait);
+}
+
+bool TFMarlithFirmWare::Refused_While_Updating(QWidget* owner) {
+  // A second updater would fight the first for the port and the converter,
+  // and a new image would change the file the first one compares its
+  // read-back with.
+  if (!watch_) return false;
+  context_.messages.Error(owner, Text_With(context_.texts, text::kUpdaterStillRunning, {Time_Text(watch_->started)}));
+  return true;
+}
+
+void TFMarlithFirmWare::End_Update_Indicator() {
+  if (!update_indicator_) return;
+  update_indicator_->hide();
+  update_indicator_->deleteLater();
+}
+
+void TFMarlithFirmWare::End_Update_Wait() {
+  End_Update_Indicator();
   updater_running_ = false;
   Show_Title_Notes();
-  last_update_ = outcome;
-  last_update_time_ = QTime::currentTime();
-  Show_Last_Update();
-  if (outcome.kind == Updater_Outcome::Kind::Not_Started) {
-    context_.messages.Error(owner, program + QLatin1Char('\n') + To_Q(outcome.reason));
+  if (!watch_) return;
+  // Kept now too: should the configurator end first, its next start says
+  // that the updater was still running.
+  Record_Update(watch_->folder, {Updater_Outcome::Kind::Running, 0, {}}, watch_->configuration_only, watch_->started);
+}
+
+void TFMarlithFirmWare::Updater_Ended(const Updater_Outcome& outcome) {
+  update_wait_.stop();
+  End_Update_Indicator();
+  updater_running_ = false;
+  Show_Title_Notes();
+  if (!watch_) return;
+  const Update_Watch ended = *watch_;
+  watch_.reset();
+  // A port that never opened (a typing error, an adapter unplugged) is not
+  // offered again.
+  if (Opened_The_Port(outcome)) {
+    context_.state.Last_Port = ended.port;
+    context_.state.Last_Port_Typed = ended.port_typed;
   }
+  Record_Update(ended.folder, outcome, ended.configuration_only, QDateTime::currentDateTime());
+}
+
+void TFMarlithFirmWare::Record_Update(const std::filesystem::path& folder, const Updater_Outcome& outcome,
+                                      bool configuration_only, const QDateTime& time) {
+  if (folder.empty()) return;
+  Update_Record record{outcome, configuration_only, From_Q(time.toString(Qt::ISODate))};
+  // A folder gone or not writable keeps no file; the line stands for this
+  // run of the program all the same, and nothing else depends on it.
+  static_cast<void>(Write_Update_Record(folder, record));
+  update_records_[folder] = std::move(record);
+  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Show_Last_Update() {
-  L_Last_Update_->setVisible(last_update_.has_value());
-  if (!last_update_) return;
-  const Outcome_Texts texts = Outcome_Text_Indices(*last_update_);
-  const QString time = last_update_time_.toString(QStringLiteral("HH:mm"));
-  L_Last_Update_->setText(To_Q(Outcome_Line(*last_update_, context_.texts, From_Q(time))));
+  std::optional<Update_Record> record;
+  if (Is_Active(context_.state)) {
+    const auto kept = update_records_.find(context_.state.Path_Project);
+    record =
+        kept != update_records_.end() ? std::optional(kept->second) : Read_Update_Record(context_.state.Path_Project);
+  }
+  L_Last_Update_->setVisible(record.has_value());
+  if (!record) return;
+  const Outcome_Texts texts = Outcome_Text_Indices(record->outcome, record->configuration_only);
+  const QString time = Time_Text(QDateTime::fromString(To_Q(record->time), Qt::ISODate));
+  L_Last_Update_->setText(
+      To_Q(Outcome_Line(record->outcome, record->configuration_only, context_.texts, From_Q(time))));
   QString colour = QStringLiteral("#b71c1c");
-  if (texts.line == text::kLastUpdateOk) colour = QStringLiteral("#1b5e20");
-  if (texts.line == text::kLastUpdateStillRunning) colour = QStringLiteral("#8a5a00");
+  if (texts.line == text::kLastUpdateOk || texts.line == text::kLastUpdateOkConfigurationOnly) {
+    colour = QStringLiteral("#1b5e20");
+  }
+  if (texts.line == text::kLastUpdateStillRunning || texts.line == text::kLastUpdateRunning) {
+    colour = QStringLiteral("#8a5a00");
+  }
   L_Last_Update_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
 }
 

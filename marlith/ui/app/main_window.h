@@ -6,13 +6,16 @@
 // I/O map opens beside the window that asks for it and follows each save of
 // a frame list, and the updater runs as a child program that the window
 // waits for and whose outcome it shows.
-#include <QTime>
+#include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -22,6 +25,7 @@
 #include "marlith/ui/app/program_starter.h"
 #include "marlith/ui/app/version_check.h"
 #include "marlith/ui/window_texts.h"
+#include "marlith/update/update_record.h"
 #include "marlith/workspace/startup.h"
 
 class QPushButton;
@@ -50,6 +54,8 @@ struct App_Services {
   Open_File_Asker ask_open_file;
   QUrl version_url;
   std::chrono::milliseconds version_timeout = kVersionCheckTimeout;
+  // How long input waits for the updater.
+  std::chrono::milliseconds updater_wait = kUpdaterWaitBound;
 };
 
 // The services of a real run: child processes, the system's serial ports,
@@ -83,9 +89,12 @@ class TFMarlithFirmWare : public QWidget {
   void Timer_UpdateTimer();
   void LL_UpdateLinkClick();
   void L_VelmoraClick();
-  // Starts the updater and waits for it; input is blocked meanwhile while
-  // the windows keep painting.
-  void Start_Program(const Updater_Command& command);
+  // Starts the updater and returns. Input to every window waits until the
+  // updater ends or the wait bound has passed, while the windows keep
+  // painting; the updater is watched until it ends, and its outcome goes to
+  // the configuration it updated. `port_typed`: the port was typed, not
+  // picked; it is remembered once the run has opened it.
+  void Start_Program(const Updater_Command& command, bool port_typed);
 
   TFAbout& About() { return *about_; }
   TFNew_Project& New_Project() { return *new_project_; }
@@ -108,8 +117,18 @@ class TFMarlithFirmWare : public QWidget {
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
-  // The outcome of the last update, in the language in use.
+  // The outcome of the active configuration's last update, in the language
+  // in use.
   void Show_Last_Update();
+  // Says so when an updater still runs: true, and nothing may start.
+  bool Refused_While_Updating(QWidget* owner);
+  void End_Update_Indicator();
+  // The wait bound has passed with the updater still running.
+  void End_Update_Wait();
+  void Updater_Ended(const Updater_Outcome& outcome);
+  // Keeps the outcome in the configuration's folder and shows it.
+  void Record_Update(const std::filesystem::path& folder, const Updater_Outcome& outcome, bool configuration_only,
+                     const QDateTime& time);
 
   App_Context context_;
   App_Services services_;
@@ -118,9 +137,22 @@ class TFMarlithFirmWare : public QWidget {
   bool check_in_flight_ = false;
   bool newer_version_ = false;
   bool updater_running_ = false;
-  std::optional<Updater_Outcome> last_update_;
-  QTime last_update_time_;
   bool centred_ = false;
+
+  // The updater started last, while it runs.
+  struct Update_Watch {
+    std::filesystem::path folder;  // the configuration it updates
+    QDateTime started;
+    bool configuration_only = false;
+    std::string port;
+    bool port_typed = false;
+  };
+  std::optional<Update_Watch> watch_;
+  QTimer update_wait_;
+  QPointer<QWidget> update_indicator_;
+  // The records this run of the program kept, by configuration folder: they
+  // stand even where the folder could not take the file.
+  std::map<std::filesystem::path, Update_Record> update_records_;
 
   Title_Panel title_;
   Clickable_Label* LL_Update_ = nullptr;

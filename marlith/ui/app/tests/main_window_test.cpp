@@ -38,6 +38,7 @@ class Main_Window_Test : public QObject {
   QStringList save_questions_;
   QString open_answer_;
   QStringList open_questions_;
+  std::chrono::milliseconds services_updater_wait_ = kUpdaterWaitBound;
   std::unique_ptr<TFMarlithFirmWare> window_;
 
   void Open_Window() {
@@ -54,6 +55,7 @@ class Main_Window_Test : public QObject {
     };
     // Nothing listens there; no test here lets the version timer fire.
     services.version_url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    services.updater_wait = services_updater_wait_;
     window_ = std::make_unique<TFMarlithFirmWare>(workspace_->Context(), services, workspace_->startup);
     window_->show();
   }
@@ -66,9 +68,19 @@ class Main_Window_Test : public QObject {
     window_->Set_Lang();
   }
 
-  void Save_Parameters() {
+  // Clicks Update in the update dialog with its present choices.
+  void Run_Update() {
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(update.seen);
+  }
+
+  void Save_Parameters(const std::string& station = "7") {
     Communication_Parameters params;
-    params.PROFIBUS_ID_Device = "7";
+    params.PROFIBUS_ID_Device = station;
     QVERIFY(Write_Communication_Parameters(workspace_->state.File_ParGen, params).ok());
   }
 
@@ -82,6 +94,7 @@ class Main_Window_Test : public QObject {
     save_questions_.clear();
     open_answer_.clear();
     open_questions_.clear();
+    services_updater_wait_ = kUpdaterWaitBound;
     // The firmware image the update sends; a test that wants it missing
     // removes it.
     Write_Text_File(workspace_->state.Dir_Master / "sim52830.sim", "firmware");
@@ -467,9 +480,6 @@ class Main_Window_Test : public QObject {
     QTest::newRow("window closed during the run")
         << int(Updater_Outcome::Kind::Exited) << 130
         << QStringLiteral("Last update failed: the updater was closed during the update, %1");
-    QTest::newRow("wait ended first")
-        << int(Updater_Outcome::Kind::Still_Running) << 0
-        << QStringLiteral("Last update: the updater was still running when the wait ended after 150 s, %1");
   }
 
   void Main_Window_Shows_The_Outcome_Of_The_Last_Update() {
@@ -481,14 +491,10 @@ class Main_Window_Test : public QObject {
     auto* shown = Child<QLabel>(*window_, "L_Last_Update");
     QVERIFY(!shown->isVisible());
     starter_->outcome = {static_cast<Updater_Outcome::Kind>(kind), code, {}};
-    When_Modal<TFBoot> update([](TFBoot& dialog) {
-      Child<QPushButton>(dialog, "Btn_Update")->click();
-      dialog.reject();
-    });
     const QString before = QTime::currentTime().toString(QStringLiteral("HH:mm"));
-    Button("Btn_CreateBin")->click();
+    Run_Update();
+    QTRY_VERIFY(shown->isVisible());
     const QString after = QTime::currentTime().toString(QStringLiteral("HH:mm"));
-    QVERIFY(shown->isVisible());
     QCOMPARE(shown->textFormat(), Qt::PlainText);
     QVERIFY2(shown->text() == line.arg(before) || shown->text() == line.arg(after), qPrintable(shown->text()));
 
@@ -505,6 +511,82 @@ class Main_Window_Test : public QObject {
     }
   }
 
+  // An update longer than the wait (any firmware above about 40 KB): input
+  // returns when the wait ends, the line says the updater still runs, and
+  // it tells the real outcome once the updater has ended.
+  void An_Updater_Outlasting_The_Wait_Is_Watched_To_Its_End() {
+    services_updater_wait_ = std::chrono::milliseconds(1);
+    Open_Window();
+    Make_Active("Plant");
+    Save_Parameters();
+    starter_->end_at_once = false;
+    Run_Update();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: the updater is still running, started ")),
+             qPrintable(shown->text()));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!Child<QLabel>(*window_, "L_Update_Running")->isVisible());
+
+    // No second updater while the first one runs, nor a new image for it.
+    const std::string image = Read_Text_File(workspace_->root / "PROJECTS" / "Plant" / "bin" / "bank1.bin");
+    Save_Parameters("9");
+    {
+      When_Modal<TFBoot> no_dialog([](TFBoot&) {});
+      Button("Btn_CreateBin")->click();
+      QVERIFY(!no_dialog.seen);
+    }
+    QCOMPARE(Read_Text_File(workspace_->root / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), image);
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("is still running")));
+
+    starter_->End({Updater_Outcome::Kind::Exited, 0, {}});
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: OK, ")), qPrintable(shown->text()));
+    Run_Update();
+    QCOMPARE(starter_->calls.size(), std::size_t{2});
+  }
+
+  // The line belongs to the configuration it updated: kept in its folder,
+  // shown again after a restart, not shown for another configuration.
+  void The_Last_Update_Belongs_To_Its_Configuration() {
+    Make_Active("Plant");
+    Save_Parameters();
+    starter_->outcome = {Updater_Outcome::Kind::Exited, 0, {}};
+    Run_Update();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    const QString line = shown->text();
+    QVERIFY(std::filesystem::exists(workspace_->root / "PROJECTS" / "Plant" / "Last_Update.xml"));
+
+    Make_Active("Other");
+    QVERIFY(!shown->isVisible());
+
+    // A restart with the first configuration active shows its line again.
+    window_.reset();
+    Apply_Open_Choice(workspace_->state, "Plant");
+    Open_Window();
+    shown = Child<QLabel>(*window_, "L_Last_Update");
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), line);
+  }
+
+  // A configuration-only run says so when it went well.
+  void A_Configuration_Only_Update_Says_So() {
+    Make_Active("Plant");
+    Save_Parameters();
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(2);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: OK, configuration only, ")),
+             qPrintable(shown->text()));
+  }
+
   // The port field starts with the port last used, picked or typed, at the
   // next opening and after a restart; a picked port that has gone is not
   // forced on the user.
@@ -519,6 +601,8 @@ class Main_Window_Test : public QObject {
       });
       Button("Btn_CreateBin")->click();
       QVERIFY(update.seen);
+      // The port is remembered once the updater has ended.
+      QTRY_VERIFY(!starter_->last_run);
     };
     auto shown_port = [&] {
       QString text;
@@ -547,6 +631,29 @@ class Main_Window_Test : public QObject {
     QCOMPARE(shown_port(), QStringLiteral("ttyS0"));
     ports_ = {{"ttyUSB1", "ttyUSB1  (USB-CAN adapter)"}};
     QCOMPARE(shown_port(), QStringLiteral("ttyUSB1  (USB-CAN adapter)"));
+  }
+
+  // A port the updater could not open ("/dev/ttyUSB7: no such device") is
+  // not offered again; one it opened is, even when no converter answered.
+  void A_Port_Is_Remembered_Only_Once_The_Updater_Opened_It() {
+    Make_Active("Plant");
+    Save_Parameters();
+    auto run_with = [&](const QString& typed, int exit_code) {
+      starter_->outcome = {Updater_Outcome::Kind::Exited, exit_code, {}};
+      When_Modal<TFBoot> update([&](TFBoot& dialog) {
+        Child<QComboBox>(dialog, "CB_CAN_COM_Port")->setEditText(typed);
+        Child<QPushButton>(dialog, "Btn_Update")->click();
+        dialog.reject();
+      });
+      Button("Btn_CreateBin")->click();
+      QTRY_VERIFY(!starter_->last_run);
+    };
+    run_with(QStringLiteral("/dev/ttyUSB3"), 0);
+    run_with(QStringLiteral("/dev/ttyUSB7"), 3);
+    QCOMPARE(workspace_->state.Last_Port, std::string("/dev/ttyUSB3"));
+    run_with(QStringLiteral("/dev/ttyUSB7"), 4);
+    QCOMPARE(workspace_->state.Last_Port, std::string("/dev/ttyUSB7"));
+    QVERIFY(workspace_->state.Last_Port_Typed);
   }
 
   void Update_Dialog_Opens_In_Verdana_8_In_The_Middle_Of_The_Screen() {
@@ -601,22 +708,26 @@ class Main_Window_Test : public QObject {
   void Input_Is_Blocked_While_The_Updater_Runs() {
     Make_Active("Plant");
     Save_Parameters();
+    starter_->end_at_once = false;
     bool notice_shown = false;
     bool blocked_by_own_window = false;
-    starter_->during = [&] {
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
       notice_shown = Child<QLabel>(*window_, "L_Update_Running")->isVisible();
       // An application-modal window of its own, above the update dialog.
       const QWidget* blocker = QApplication::activeModalWidget();
-      blocked_by_own_window = blocker && !qobject_cast<const TFBoot*>(blocker) &&
-                              blocker->windowModality() == Qt::ApplicationModal;
-    };
-    When_Modal<TFBoot> update([](TFBoot& dialog) {
-      Child<QPushButton>(dialog, "Btn_Update")->click();
+      blocked_by_own_window =
+          blocker && !qobject_cast<const TFBoot*>(blocker) && blocker->windowModality() == Qt::ApplicationModal;
       dialog.reject();
     });
     Button("Btn_CreateBin")->click();
     QVERIFY(notice_shown);
     QVERIFY(blocked_by_own_window);
+    // The click handler has returned while the updater runs: nothing waits
+    // inside it.
+    QVERIFY(QApplication::activeModalWidget() != nullptr);
+    starter_->End({Updater_Outcome::Kind::Exited, 0, {}});
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!Child<QLabel>(*window_, "L_Update_Running")->isVisible());
   }
 
