@@ -31,7 +31,14 @@ inline constexpr int kUpdateCheckFailed = 322;     // "The update check could no
 
 // Communication parameters.
 inline constexpr int kStationAddressRange = 416;   // "Error PROFIBUS!! ID Device must be between 1 and 125"
-inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit
+inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit, in every editor
+
+// An editor's file that cannot be read: it is never written over unasked.
+inline constexpr int kFileUnreadable = 505;           // "The window does not open, ...: {0}", the reason
+inline constexpr int kFileNotWellFormed = 506;        // "{0} is damaged: ... ({1}, at byte {2})."
+inline constexpr int kFreshListQuestion = 507;        // "Open the window with an empty list? ... {0} ..."
+inline constexpr int kFreshParametersQuestion = 508;  // "Open the window with the default values? ..."
+inline constexpr int kDamagedNotKept = 509;           // "... could not be kept as a copy ...: {0}"
 
 // A configuration from an image: why an image is refused, and the names its
 // frames get. Texts with two directions come as receive, transmit.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -113,9 +114,9 @@ QString Dropped_File_Rows_Question(int file_rows) {
       .arg(kFrameRows);
 }
 
-Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state,
-                                       const Text_Table& texts, common::ui::Message_Service& messages,
-                                       Row_Clipboard& clipboard, TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
+Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state, const Text_Table& texts,
+                                       common::ui::Message_Service& messages, Row_Clipboard& clipboard,
+                                       TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
     : QDialog(parent),
       kind_(kind),
       state_(state),
@@ -123,7 +124,8 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
       messages_(messages),
       clipboard_(clipboard),
       bytes_swap_(bytes_swap),
-      model_(kind.columns, kind.groups, this) {
+      model_(kind.columns, kind.groups, this),
+      loaded_(kind.blank(texts)) {
   const Title_Panel title = Make_Title_Panel(this);
   L_SW_Code = title.L_SW_Code;
   L_SW_Desc = title.L_SW_Desc;
@@ -162,7 +164,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   Btn_Map = make_button("view-grid", QStyle::SP_FileDialogDetailedView);
   Btn_Map->hide();
   connect(Btn_OK, &QPushButton::clicked, this, &Frame_Table_Window::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &Frame_Table_Window::reject);
   connect(Btn_DelRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_DelRowClick);
   connect(Btn_InsRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_InsRowClick);
   connect(Btn_CopyRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CopyRowClick);
@@ -221,26 +223,59 @@ void Frame_Table_Window::Set_Map_Opener(std::function<void(QWidget*)> open_map) 
 }
 
 void Frame_Table_Window::setVisible(bool visible) {
-  if (visible && !isVisible()) FormShow();
+  if (visible && !isVisible()) {
+    // Staying hidden is how show() refuses.
+    if (!file_checked_ && !Check_File()) return;
+    file_checked_ = false;
+    FormShow();
+  }
   QDialog::setVisible(visible);
 }
 
+int Frame_Table_Window::exec() {
+  // Refused before the dialog's own loop starts: it would wait for a window
+  // that never shows.
+  if (!Check_File()) return QDialog::Rejected;
+  file_checked_ = true;
+  return QDialog::exec();
+}
+
+bool Frame_Table_Window::Check_File() {
+  const Edited_File verdict =
+      Check_Edited_File(parentWidget(), state_.*kind_.file, text::kFreshListQuestion, texts_, messages_);
+  fresh_start_ = verdict == Edited_File::kFreshStart;
+  return verdict != Edited_File::kRefused;
+}
+
 void Frame_Table_Window::FormShow() {
-  auto loaded = kind_.load(state_.*kind_.file, texts_);
-  if (loaded) {
+  if (fresh_start_) {
+    model_.Reset(kind_.blank(texts_));
+    file_rows_ = 0;
+  } else if (auto loaded = kind_.load(state_.*kind_.file, texts_)) {
     model_.Reset(std::move(loaded->table));
     file_rows_ = loaded->file_rows;
   } else {
-    // The window opens with an empty list; the broken file stays until the
-    // user confirms new values.
+    // The file changed for the worse since it was looked at: nothing may be
+    // written over it, so the window closes again at once.
     messages_.Error(this, To_Q(loaded.error().message));
     model_.Reset(kind_.blank(texts_));
     file_rows_ = 0;
+    QTimer::singleShot(0, this, &QDialog::reject);
   }
+  fresh_start_ = false;
+  loaded_ = model_.Table();
   do_copy_ = false;
   ACG->Set_Current_Cell({1, 1});
   ACG->scrollToTop();
   ACG->setFocus();
+}
+
+bool Frame_Table_Window::Is_Change() const { return !(model_.Table() == loaded_); }
+
+void Frame_Table_Window::reject() {
+  ACG->Commit_Edit();
+  if (!May_Drop_Changes(this, Is_Change(), texts_, messages_)) return;
+  QDialog::reject();
 }
 
 int Frame_Table_Window::Current_Row() const { return ACG->Current_Cell().row; }

@@ -16,6 +16,7 @@
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/editors/frame_grid.h"
 #include "marlith/ui/editors/frame_table_model.h"
 #include "marlith/workspace/workspace_state.h"
@@ -73,7 +74,14 @@ class Frame_Table_Window : public QDialog {
   void Set_Lang();
 
   // Every showing starts from the file; a row copied earlier cannot be pasted.
+  // A file that cannot be read keeps the window closed, or, with the user's
+  // consent and a copy of it kept, opens it with an empty list.
   void setVisible(bool visible) override;
+  int exec() override;
+  // Cancel, Escape and the title-bar close box: asks before edits are lost.
+  void reject() override;
+  // Something was edited since the list was loaded.
+  bool Is_Change() const;
 
   // What the PROFIBUS Map button opens, beside this window; without one the
   // button is hidden.
@@ -103,6 +111,8 @@ class Frame_Table_Window : public QDialog {
   void Saved();
 
  private:
+  // Whether the window may open on its file (see Check_Edited_File).
+  bool Check_File();
   void FormShow();
   void Btn_OKClick();
   void Btn_DelRowClick();
@@ -125,6 +135,12 @@ class Frame_Table_Window : public QDialog {
   std::function<void(QWidget*)> open_map_;
   bool do_copy_ = false;
   int file_rows_ = 0;
+  // The list as loaded, to tell whether anything changed.
+  Cell_Table loaded_;
+  // exec() has looked at the file already for the showing it starts.
+  bool file_checked_ = false;
+  // The file is damaged and the user chose an empty list.
+  bool fresh_start_ = false;
 };
 
 // The receive list, "CAN_Rec_Frames.xml".

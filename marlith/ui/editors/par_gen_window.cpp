@@ -5,17 +5,18 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "marlith/model/communication_parameters.h"
 #include "marlith/ui/editors/collapsible_panel.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
@@ -132,20 +133,43 @@ void TFParGen::Set_Lang() {
 }
 
 void TFParGen::setVisible(bool visible) {
-  if (visible && !isVisible()) FormShow();
+  if (visible && !isVisible()) {
+    // Staying hidden is how show() refuses.
+    if (!file_checked_ && !Check_File()) return;
+    file_checked_ = false;
+    FormShow();
+  }
   QDialog::setVisible(visible);
+}
+
+int TFParGen::exec() {
+  // Refused before the dialog's own loop starts: it would wait for a window
+  // that never shows.
+  if (!Check_File()) return QDialog::Rejected;
+  file_checked_ = true;
+  return QDialog::exec();
+}
+
+bool TFParGen::Check_File() {
+  const Edited_File verdict =
+      Check_Edited_File(parentWidget(), state_.File_ParGen, text::kFreshParametersQuestion, texts_, messages_);
+  fresh_start_ = verdict == Edited_File::kFreshStart;
+  return verdict != Edited_File::kRefused;
 }
 
 void TFParGen::FormShow() {
   Communication_Parameters params;
-  auto read = Read_Communication_Parameters(state_.File_ParGen);
-  if (read) {
-    params = *read;
-  } else {
-    // The window opens with the defaults; the broken file stays until the
-    // user confirms new values.
-    messages_.Error(this, To_Q(read.error().message));
+  if (!fresh_start_) {
+    if (auto read = Read_Communication_Parameters(state_.File_ParGen)) {
+      params = *read;
+    } else {
+      // The file changed for the worse since it was looked at: nothing may
+      // be written over it, so the window closes again at once.
+      messages_.Error(this, To_Q(read.error().message));
+      QTimer::singleShot(0, this, &QDialog::reject);
+    }
   }
+  fresh_start_ = false;
   CB_CAN_Baudrate->setCurrentIndex(Can_Baudrate_List_Index(params.CAN_BAUDRATE));
   E_PROFIBUS_IDDevice->setText(To_Q(params.PROFIBUS_ID_Device));
   CB_PROFIBUS_CAN_Mapping->setChecked(params.PROFIBUS_GDS_CAN_Mapping);
@@ -169,22 +193,14 @@ void TFParGen::Btn_OKClick() {
   accept();
 }
 
-void TFParGen::Btn_CancelClick() {
-  if (is_change_ && !messages_.Ask(this, Text_Of(texts_, text::kDiscardChanges))) return;
-  reject();
+void TFParGen::Btn_CancelClick() { reject(); }
+
+void TFParGen::reject() {
+  if (!May_Drop_Changes(this, is_change_, texts_, messages_)) return;
+  QDialog::reject();
 }
 
 void TFParGen::On_Change() { is_change_ = true; }
-
-void TFParGen::keyPressEvent(QKeyEvent* event) {
-  // Escape is the Cancel button, question included; only the title-bar
-  // close box discards without asking.
-  if (event->matches(QKeySequence::Cancel)) {
-    Btn_CancelClick();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void TFParGen::Order_TAB_Panels() { Order_TAB_Panels_52830(); }
 

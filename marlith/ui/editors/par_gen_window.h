@@ -33,7 +33,12 @@ class TFParGen : public QDialog {
   bool Is_Change() const { return is_change_; }
 
   // Every showing starts from the file, never from the last showing's edits.
+  // A file that cannot be read keeps the window closed, or, with the user's
+  // consent and a copy of it kept, opens it with the default values.
   void setVisible(bool visible) override;
+  int exec() override;
+  // Cancel, Escape and the title-bar close box: asks before edits are lost.
+  void reject() override;
 
   QLabel* L_SW_Code;
   QLabel* L_SW_Desc;
@@ -52,10 +57,11 @@ class TFParGen : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Build_Controls();
+  // Whether the window may open on its file (see Check_Edited_File).
+  bool Check_File();
   void FormShow();
   void Btn_OKClick();
   void Btn_CancelClick();
@@ -72,6 +78,10 @@ class TFParGen : public QDialog {
   const Text_Table& texts_;
   common::ui::Message_Service& messages_;
   bool is_change_ = false;
+  // exec() has looked at the file already for the showing it starts.
+  bool file_checked_ = false;
+  // The file is damaged and the user chose the default values.
+  bool fresh_start_ = false;
 };
 
 }  // namespace marlith::ui
