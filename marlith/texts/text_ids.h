@@ -13,10 +13,14 @@ inline constexpr int kNewVersionLink = 19;         // "New Version Available. Cl
 inline constexpr int kProjectNotValid = 18;        // "Error! Project not Valid"
 inline constexpr int kImageNeedsParameters = 83;   // no "ParGen.xml" for the image
 
-// New configuration.
+// New configuration, and the names of Copy and Rename: the refusal, then
+// the reason (510 to 512) on a line of its own.
 inline constexpr int kNameInvalid = 105;
 inline constexpr int kNameExists = 106;
 inline constexpr int kNameEmpty = 107;
+inline constexpr int kNameBlank = 510;      // "The name is empty or made of blanks only."
+inline constexpr int kNameCharacter = 511;  // "The name may not hold the character {0}."
+inline constexpr int kNameReserved = 512;   // "{0} is a reserved name."
 
 // Software options: the version check and the language question.
 inline constexpr int kSelectedLanguage = 304;      // "Selected Language : "

@@ -1,6 +1,7 @@
 #include "marlith/workspace/configurations.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "common/atomic_file.h"
@@ -8,16 +9,33 @@
 #include "marlith/texts/text_ids.h"
 
 namespace marlith {
-std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name) {
-  if (name.empty()) return text::kNameEmpty;
-  // "." and ".." name folders that exist: they are refused as such below.
-  const bool dots = name == "." || name == "..";
-  if (!dots && !Is_Plain_Folder_Name(name)) return text::kNameInvalid;
+std::optional<Name_Refusal> Configuration_Name_Problem(const Workspace_State& state, std::string_view name) {
+  if (std::optional<Name_Refusal> refused = Folder_Name_Problem(name)) return refused;
+  std::error_code ec;
+  if (std::filesystem::is_directory(state.Dir_Projects / name, ec)) return Name_Refusal{text::kNameExists, 0, {}};
+  return std::nullopt;
+}
+
+std::string Refusal_Message(const Name_Refusal& refusal, const Text_Table& texts) {
+  std::string message = texts[refusal.text];
+  if (refusal.reason != 0) {
+    message += "\n" + Fill_Text(texts[refusal.reason], {refusal.value});
+  } else if (!refusal.value.empty()) {
+    message += "\n" + refusal.value;
+  }
+  return message;
+}
+
+std::optional<Name_Refusal> Create_Configuration(Workspace_State& state, const std::string& name) {
+  if (std::optional<Name_Refusal> refused = Configuration_Name_Problem(state, name)) return refused;
   const std::filesystem::path folder = state.Dir_Projects / name;
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return text::kNameExists;
   const bool created = std::filesystem::create_directory(folder, ec);
-  if (ec || !created) return text::kNameInvalid;
+  // A file of that name: the folder was not created, with no error.
+  if (ec || !created) {
+    return Name_Refusal{text::kNameInvalid, 0,
+                        ec ? ec.message() : std::error_code(EEXIST, std::generic_category()).message()};
+  }
   // A missing "bin" folder is not reported: writing the image fails later
   // with its own message.
   std::filesystem::create_directories(Image_Folder_In(folder), ec);

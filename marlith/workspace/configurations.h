@@ -6,16 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "marlith/texts/text_table.h"
 #include "marlith/workspace/workspace_state.h"
 
 namespace marlith {
 
+// Why `name` cannot be given to a configuration (New, Copy, Rename): what
+// Folder_Name_Problem refuses, or a folder of that name that exists already
+// (text::kNameExists).
+std::optional<Name_Refusal> Configuration_Name_Problem(const Workspace_State& state, std::string_view name);
+
+// A refusal in the language of `texts`: its text, then on a line of its own
+// the reason, or the system's reason (`value` without a reason text).
+std::string Refusal_Message(const Name_Refusal& refusal, const Text_Table& texts);
+
 // Creates Dir_Projects / name with its "bin" folder and makes it the active
-// configuration. On failure returns the index of the text to show and
-// changes nothing: text::kNameEmpty for an empty name; text::kNameInvalid
-// for a path separator, a control character or a folder that cannot be
-// created; text::kNameExists when the folder exists ("." and ".." included).
-[[nodiscard]] std::optional<int> Create_Configuration(Workspace_State& state, const std::string& name);
+// configuration. On failure returns why and changes nothing: a name that
+// Configuration_Name_Problem refuses, or a folder that cannot be created
+// (text::kNameInvalid with the system's reason).
+[[nodiscard]] std::optional<Name_Refusal> Create_Configuration(Workspace_State& state, const std::string& name);
 
 // The folder names inside dir_projects, sorted without regard to letter case;
 // empty when the folder cannot be listed.

@@ -103,8 +103,8 @@ void TFNew_Project::Btn_OKClick() {
       context_.messages.Error(this, To_Q(*error));
       return;
     }
-  } else if (const std::optional<int> error = Create_Configuration(context_.state, name)) {
-    context_.messages.Error(this, Text_Of(context_.texts, *error));
+  } else if (const std::optional<Name_Refusal> refused = Create_Configuration(context_.state, name)) {
+    context_.messages.Error(this, To_Q(Refusal_Message(*refused, context_.texts)));
     return;
   }
   accept();

@@ -19,20 +19,26 @@ class Configurations : public common::testing_support::Temp_Folder_Test {
 struct Create_Case {
   const char* name;
   std::string folder;
-  std::optional<int> error;
+  // The message shown, in English; empty when the folder is made.
+  std::string message;
 };
 
 class Create : public Configurations, public ::testing::WithParamInterface<Create_Case> {};
 
-TEST_P(Create, ChecksTheNameInOrder) {
+// Every refusal says why: which character, which reserved name, or the
+// system's reason.
+TEST_P(Create, ChecksTheNameInOrderAndSaysWhy) {
   const Create_Case& c = GetParam();
   std::filesystem::create_directories(state_.Dir_Projects / "Existing");
   Write(state_.Dir_Projects / "AFile", "x");
   Make_Active(state_, "Existing");
   const Workspace_State before = state_;
+  Text_Table english;
+  english.Load_Default_Texts();
 
-  EXPECT_EQ(Create_Configuration(state_, c.folder), c.error);
-  if (c.error) {
+  const std::optional<Name_Refusal> refused = Create_Configuration(state_, c.folder);
+  EXPECT_EQ(refused ? Refusal_Message(*refused, english) : std::string(), c.message);
+  if (refused) {
     EXPECT_EQ(state_.Path_Project, before.Path_Project);
     EXPECT_EQ(state_.Name_Project, before.Name_Project);
     return;
@@ -43,17 +49,25 @@ TEST_P(Create, ChecksTheNameInOrder) {
   EXPECT_EQ(state_.File_CAN_Send_Frames, state_.Dir_Projects / c.folder / "CAN_Send_Frames.xml");
 }
 
+const std::string kInvalid = "Error! Name project is not valid\n";
+const std::string kEmpty = "Error! Name Project is not valid\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Names, Create,
-    ::testing::Values(Create_Case{"Plain", "Plant 7", std::nullopt},
-                      Create_Case{"TrailingBlankKept", "Plant ", std::nullopt},
-                      Create_Case{"NonAscii", "Anlage \xC3\x9C", std::nullopt},
-                      Create_Case{"Empty", "", 107}, Create_Case{"Slash", "a/b", 105},
-                      Create_Case{"Backslash", "a\\b", 105}, Create_Case{"Control", "a\tb", 105},
-                      Create_Case{"Newline", "a\n", 105}, Create_Case{"Exists", "Existing", 106},
-                      Create_Case{"Dot", ".", 106}, Create_Case{"DotDot", "..", 106},
-                      Create_Case{"FileOfThatName", "AFile", 105},
-                      Create_Case{"TooLong", std::string(300, 'n'), 105}),
+    ::testing::Values(Create_Case{"Plain", "Plant 7", ""}, Create_Case{"TrailingBlankKept", "Plant ", ""},
+                      Create_Case{"LeadingBlankKept", " Plant", ""}, Create_Case{"NonAscii", "Anlage \xC3\x9C", ""},
+                      Create_Case{"Empty", "", kEmpty + "The name is empty or made of blanks only."},
+                      Create_Case{"Blanks", "   ", kEmpty + "The name is empty or made of blanks only."},
+                      Create_Case{"Slash", "Line4/B", kInvalid + "The name may not hold the character \"/\"."},
+                      Create_Case{"Backslash", "a\\b", kInvalid + "The name may not hold the character \"\\\"."},
+                      Create_Case{"Control", "a\tb", kInvalid + "The name may not hold the character U+0009."},
+                      Create_Case{"Newline", "a\n", kInvalid + "The name may not hold the character U+000A."},
+                      Create_Case{"Exists", "Existing",
+                                  "Error! Name project is not valid because directory already exists"},
+                      Create_Case{"Dot", ".", kInvalid + "\".\" is a reserved name."},
+                      Create_Case{"DotDot", "..", kInvalid + "\"..\" is a reserved name."},
+                      Create_Case{"FileOfThatName", "AFile", kInvalid + "File exists"},
+                      Create_Case{"TooLong", std::string(300, 'n'), kInvalid + "File name too long"}),
     [](const ::testing::TestParamInfo<Create_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(Configurations, AFolderHoldsAConfigurationWhenAnyOfItsFilesIsThere) {

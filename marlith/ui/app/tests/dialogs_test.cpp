@@ -57,20 +57,25 @@ class Dialogs_Test : public QObject {
     workspace_.reset();
   }
 
+  // Every refusal says why: which character, which reserved name.
   void New_Refuses_Bad_Names_And_Stays_Open_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("text");
-    QTest::newRow("empty") << "" << 107;
-    QTest::newRow("slash") << "a/b" << 105;
-    QTest::newRow("backslash") << "a\\b" << 105;
-    QTest::newRow("existing") << "Existing" << 106;
-    QTest::newRow("dot") << "." << 106;
-    QTest::newRow("dot dot") << ".." << 106;
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("Error! Name project is not valid\n");
+    const QString blank = QStringLiteral("Error! Name Project is not valid\nThe name is empty or made of blanks only.");
+    QTest::newRow("empty") << "" << blank;
+    QTest::newRow("three blanks") << "   " << blank;
+    QTest::newRow("slash") << "Line4/B" << invalid + "The name may not hold the character \"/\".";
+    QTest::newRow("backslash") << "a\\b" << invalid + "The name may not hold the character \"\\\".";
+    QTest::newRow("existing") << "Existing"
+                              << "Error! Name project is not valid because directory already exists";
+    QTest::newRow("dot") << "." << invalid + "\".\" is a reserved name.";
+    QTest::newRow("dot dot") << ".." << invalid + "\"..\" is a reserved name.";
   }
 
   void New_Refuses_Bad_Names_And_Stays_Open() {
     QFETCH(QString, name);
-    QFETCH(int, text);
+    QFETCH(QString, message);
     std::filesystem::create_directories(workspace_->state.Dir_Projects / "Existing");
     TFNew_Project& dialog = window_->New_Project();
     dialog.show();
@@ -79,10 +84,11 @@ class Dialogs_Test : public QObject {
     // Enter in the box and the OK button do the same, once each.
     QTest::keyClick(edit, Qt::Key_Return);
     Child<QPushButton>(dialog, "Btn_OK")->click();
-    QCOMPARE(workspace_->messages.errors, (QStringList{workspace_->Text(text), workspace_->Text(text)}));
+    QCOMPARE(workspace_->messages.errors, (QStringList{message, message}));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), name);
     QVERIFY(!Is_Active(workspace_->state));
+    QCOMPARE(Load_Existing_Configuration(workspace_->state.Dir_Projects), std::vector<std::string>{"Existing"});
   }
 
   void New_Starts_Empty_At_Every_Showing() {
