@@ -109,6 +109,17 @@ inline constexpr int kFirmwareMissingConfigurationOnly = 1640;  // "... Update o
 inline constexpr int kUpdatePortLabel = 1641;                   // "Select the COM port of USB to CAN Converter"
 inline constexpr int kUpdateBitRateLabel = 1642;                // "Select the CAN Baudrate for the Update"
 inline constexpr int kSearchBitRate = 1643;                     // "Search Baudrate", entry 0 of the bit-rate list
+// The firmware file the update writes: its strip in the update dialog and
+// the choice when it is missing (543 takes the file as {0}).
+inline constexpr int kFirmwareFileLabel = 540;   // "Firmware file"
+inline constexpr int kFirmwareFileButton = 541;  // "Choose...", hint 542
+inline constexpr int kFirmwareFileButtonHint = 542;
+inline constexpr int kFirmwareMissing = 543;          // "The firmware file {0} is missing."
+inline constexpr int kChooseFirmwareChoice = 544;     // "Choose a firmware file..."
+inline constexpr int kConfigurationOnlyChoice = 545;  // "Update only the configuration"
+inline constexpr int kFirmwareFileFilter = 546;       // "Firmware images (*.sim)"
+inline constexpr int kChooseFirmwareFile = 547;       // the file dialog's caption
+inline constexpr int kUpdateCancel = 1619;            // "Cancel"
 inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the updater (at most 150 s)"
 
 // The outcome of the last update in the main window: 1645 and 1647 take

@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
     return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
                                                   {"ttyS0", "ttyS0"}};
   };
-  services.ask_open_file = [](QWidget*, const QString&, const QString&) {
+  services.ask_open_file = [](QWidget*, const QString&, const QString&, const QString&) {
     return QStringLiteral("/home/user/backup/Line_2_Palletiser/bank1.bin");
   };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);

@@ -114,8 +114,8 @@ App_Services Default_Services(const Workspace_State& state) {
   services.starter = std::make_shared<Process_Starter>();
   services.list_ports = [] { return common::serial::Port_Choices(); };
   services.ask_save_file = Default_Save_File;
-  services.ask_open_file = [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+  services.ask_open_file = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
   };
   services.version_url = QUrl(To_Q(product::Version_Service_Url(state.SW_Code)));
   return services;
@@ -160,7 +160,7 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
     connect(frames, &Frame_Table_Window::Saved, io_map_, &TFIO_Map::Rebuild);
   }
   boot_ = new TFBoot(
-      context_, services_.list_ports,
+      context_, services_.list_ports, services_.ask_open_file,
       [this](const Updater_Command& command, bool port_typed) { Start_Program(command, port_typed); }, this);
   update_wait_.setSingleShot(true);
   connect(&update_wait_, &QTimer::timeout, this, &TFMarlithFirmWare::End_Update_Wait);

@@ -256,7 +256,7 @@ class Dialogs_Test : public QObject {
           return common::serial::Port_Choices({{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter", ""}, {"/dev/ttyS0", "ttyS0", "", ""}},
                                               {{"can0", "gs_usb"}});
         },
-        nullptr, window_.get());
+        nullptr, nullptr, window_.get());
     boot->show();
     auto* ports = Child<QComboBox>(*boot, "CB_CAN_COM_Port");
     // The adapter's ports first, as always, then the same ports for slcan
@@ -270,7 +270,8 @@ class Dialogs_Test : public QObject {
     QCOMPARE(ports->itemData(4).toString(), QStringLiteral("can:can0"));
     QCOMPARE(ports->currentIndex(), 0);
     QVERIFY(ports->isEditable());
-    QCOMPARE(boot->size(), QSize(449, 288));
+    // The four strips and the firmware file's strip.
+    QCOMPARE(boot->size(), QSize(449, 348));
     QCOMPARE(Child<QComboBox>(*boot, "CB_CAN_Baudrate")->count(), 12);
   }
 
@@ -281,11 +282,15 @@ class Dialogs_Test : public QObject {
     workspace_->texts.Set(1642, "CAN-Bitrate");
     workspace_->texts.Set(1643, "Bitrate suchen");
     workspace_->texts.Set(1627, "Portliste aktualisieren");
+    workspace_->texts.Set(540, "Firmware-Datei");
+    workspace_->texts.Set(541, "Auswählen...");
     TFBoot& boot = window_->Boot();
     boot.show();
     QCOMPARE(Child<QLabel>(boot, "L_CAN_COM")->text(), QStringLiteral("Port des Adapters"));
     QCOMPARE(Child<QLabel>(boot, "L_CAN_Baudrate")->text(), QStringLiteral("CAN-Bitrate"));
     QCOMPARE(Child<QPushButton>(boot, "Btn_CAN_COM_List")->toolTip(), QStringLiteral("Portliste aktualisieren"));
+    QCOMPARE(Child<QLabel>(boot, "L_Firmware_File")->text(), QStringLiteral("Firmware-Datei"));
+    QCOMPARE(Child<QPushButton>(boot, "Btn_Firmware_File")->text(), QStringLiteral("Auswählen..."));
     auto* rates = Child<QComboBox>(boot, "CB_CAN_Baudrate");
     QCOMPARE(rates->count(), 12);
     QCOMPARE(rates->itemText(0), QStringLiteral("Bitrate suchen"));

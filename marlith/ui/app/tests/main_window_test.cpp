@@ -12,6 +12,7 @@
 #include <QTime>
 #include <cstdlib>
 
+#include "common/ui/elided_label.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
@@ -49,8 +50,8 @@ class Main_Window_Test : public QObject {
       save_questions_ << folder << filter;
       return save_answer_;
     };
-    services.ask_open_file = [this](QWidget*, const QString& caption, const QString& filter) {
-      open_questions_ << caption << filter;
+    services.ask_open_file = [this](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
+      open_questions_ << caption << folder << filter;
       return open_answer_;
     };
     // Nothing listens there; no test here lets the version timer fire.
@@ -177,8 +178,8 @@ class Main_Window_Test : public QObject {
     });
     Button("Btn_New")->click();
     QVERIFY(fill.seen);
-    QCOMPARE(open_questions_,
-             (QStringList{workspace_->Text(text::kChooseImageFile), "Configuration images (*.bin);;All files (*)"}));
+    QCOMPARE(open_questions_, (QStringList{workspace_->Text(text::kChooseImageFile), QString(),
+                                           "Configuration images (*.bin);;All files (*)"}));
     QCOMPARE(shown, Path_Text(image));
     QVERIFY(workspace_->messages.errors.isEmpty());
     QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("From the field"));
@@ -395,43 +396,44 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls[0].back(), (workspace_->root / "PROJECTS" / name / "bin" / "bank1.bin").string());
   }
 
-  // Firmware and configuration without the firmware file: the updater would
-  // stop before the configuration, so the question offers the configuration
-  // alone. Firmware alone: asked whether to start anyway, as ever.
-  void Update_Dialog_Asks_Before_Updating_Without_Firmware_data() {
+  // A missing firmware file is never started anyway (it can only fail): the
+  // dialog says so and offers to choose a firmware file, and for firmware
+  // and configuration also the configuration alone.
+  void Update_Dialog_Offers_A_Choice_When_The_Firmware_Is_Missing_data() {
     QTest::addColumn<int>("option");
-    QTest::addColumn<bool>("read_back");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<bool>("file_chosen");
+    QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QStringList>("codes");
-    const QString configuration_only = QStringLiteral("Update only the configuration?");
-    const QString anyway = QStringLiteral("Start the update anyway?");
-    QTest::newRow("both, Yes writes the configuration and reads it back")
-        << 0 << true << true << configuration_only << QStringList{"NO", "NO", "PW", "PR"};
-    QTest::newRow("both without read back, Yes")
-        << 0 << false << true << configuration_only << QStringList{"NO", "NO", "PW", "NO"};
-    QTest::newRow("both, No starts nothing") << 0 << true << false << configuration_only << QStringList{};
-    QTest::newRow("firmware, Yes starts anyway") << 1 << true << true << anyway << QStringList{"FW", "FR", "NO", "NO"};
-    QTest::newRow("firmware, No starts nothing") << 1 << false << false << anyway << QStringList{};
+    const QStringList both{"Choose a firmware file...", "Update only the configuration", "Cancel"};
+    const QStringList firmware_only{"Choose a firmware file...", "Cancel"};
+    QTest::newRow("both, the configuration alone") << 0 << 1 << false << both << QStringList{"NO", "NO", "PW", "PR"};
+    QTest::newRow("both, another file") << 0 << 0 << true << both << QStringList{"FW", "FR", "PW", "PR"};
+    QTest::newRow("both, file dialog cancelled") << 0 << 0 << false << both << QStringList{};
+    QTest::newRow("both, Cancel") << 0 << 2 << false << both << QStringList{};
+    QTest::newRow("firmware, another file") << 1 << 0 << true << firmware_only << QStringList{"FW", "FR", "NO", "NO"};
+    QTest::newRow("firmware, Cancel") << 1 << 1 << false << firmware_only << QStringList{};
     QTest::newRow("configuration only needs no firmware")
-        << 2 << true << false << QString() << QStringList{"NO", "NO", "PW", "PR"};
+        << 2 << -1 << false << QStringList{} << QStringList{"NO", "NO", "PW", "PR"};
   }
 
-  void Update_Dialog_Asks_Before_Updating_Without_Firmware() {
+  void Update_Dialog_Offers_A_Choice_When_The_Firmware_Is_Missing() {
     QFETCH(int, option);
-    QFETCH(bool, read_back);
-    QFETCH(bool, answer);
-    QFETCH(QString, question);
+    QFETCH(int, pick);
+    QFETCH(bool, file_chosen);
+    QFETCH(QStringList, offered);
     QFETCH(QStringList, codes);
     Make_Active("Plant");
     Save_Parameters();
     const std::filesystem::path firmware = workspace_->state.Dir_Master / "sim52830.sim";
     std::filesystem::remove(firmware);
-    workspace_->messages.answers = {answer};
+    const std::filesystem::path other = workspace_->root / "firmware 2.1.sim";
+    Write_Text_File(other, "other firmware");
+    if (file_chosen) open_answer_ = Path_Text(other);
+    if (pick >= 0) workspace_->messages.picks = {pick};
     bool open_after_answer = false;
     When_Modal<TFBoot> update([&](TFBoot& dialog) {
       Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(option);
-      Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->setChecked(read_back);
       Child<QPushButton>(dialog, "Btn_Update")->click();
       open_after_answer = dialog.isVisible();
       dialog.reject();
@@ -439,18 +441,58 @@ class Main_Window_Test : public QObject {
     Button("Btn_CreateBin")->click();
     QVERIFY(update.seen);
     QVERIFY(open_after_answer);
-    if (question.isEmpty()) {
+    if (offered.isEmpty()) {
       QVERIFY(workspace_->messages.questions.isEmpty());
     } else {
-      QCOMPARE(workspace_->messages.questions,
-               QStringList{QStringLiteral("The firmware file ") + QString::fromStdString(firmware.string()) +
-                           QStringLiteral(" is missing. ") + question});
+      QCOMPARE(workspace_->messages.questions, QStringList{QStringLiteral("The firmware file ") + Path_Text(firmware) +
+                                                           QStringLiteral(" is missing.")});
+      QCOMPARE(workspace_->messages.choices_offered, std::vector<QStringList>{offered});
     }
     QCOMPARE(starter_->calls.size(), std::size_t{codes.isEmpty() ? 0u : 1u});
     if (codes.isEmpty()) return;
     QStringList sent;
     for (std::size_t i = 2; i < 6; ++i) sent << QString::fromStdString(starter_->calls[0][i]);
     QCOMPARE(sent, codes);
+    QCOMPARE(starter_->calls[0].size(), std::size_t{8});
+    if (file_chosen) QCOMPARE(starter_->calls[0][6], other.string());
+  }
+
+  // The dialog shows which firmware file an update writes and lets the user
+  // pick another; each opening starts from the MASTER folder's file.
+  void Update_Dialog_Shows_And_Changes_The_Firmware_File() {
+    Make_Active("Plant");
+    Save_Parameters();
+    const std::filesystem::path other = workspace_->root / "firmware 2.1.sim";
+    Write_Text_File(other, "other firmware");
+    open_answer_ = Path_Text(other);
+    QString shown_first;
+    QString shown_after;
+    When_Modal<TFBoot> first([&](TFBoot& dialog) {
+      shown_first = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QPushButton>(dialog, "Btn_Firmware_File")->click();
+      shown_after = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(shown_first, Path_Text(workspace_->state.Dir_Master / "sim52830.sim"));
+    QCOMPARE(shown_after, Path_Text(other));
+    QCOMPARE(open_questions_, (QStringList{"Choose the firmware file", Path_Text(workspace_->state.Dir_Master),
+                                           "Firmware images (*.sim);;All files (*)"}));
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(starter_->calls[0][6], other.string());
+    QTRY_VERIFY(!starter_->last_run);
+
+    QString shown_again;
+    bool strip_enabled_for_configuration = true;
+    When_Modal<TFBoot> second([&](TFBoot& dialog) {
+      shown_again = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(2);
+      strip_enabled_for_configuration = Child<QWidget>(dialog, "P_Firmware")->isEnabled();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(shown_again, Path_Text(workspace_->state.Dir_Master / "sim52830.sim"));
+    QVERIFY(!strip_enabled_for_configuration);
   }
 
   // The updater's search tries the configuration's own bit rate early: the
