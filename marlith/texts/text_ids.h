@@ -22,6 +22,18 @@ inline constexpr int kNameBlank = 510;      // "The name is empty or made of bla
 inline constexpr int kNameCharacter = 511;  // "The name may not hold the character {0}."
 inline constexpr int kNameReserved = 512;   // "{0} is a reserved name."
 
+// Open configuration: delete, rename and copy a configuration. 526 to 528
+// take the configuration's name as {0}; 529 to 531 the name and the reason.
+inline constexpr int kDeleteButton = 520;  // "Delete", hint 521
+inline constexpr int kRenameButton = 522;  // "Rename...", hint 523
+inline constexpr int kCopyButton = 524;    // "Copy...", hint 525
+inline constexpr int kDeleteQuestion = 526;
+inline constexpr int kRenamePrompt = 527;
+inline constexpr int kCopyPrompt = 528;
+inline constexpr int kDeleteFailed = 529;
+inline constexpr int kRenameFailed = 530;
+inline constexpr int kCopyFailed = 531;
+
 // Software options: the version check and the language question.
 inline constexpr int kSelectedLanguage = 304;      // "Selected Language : "
 inline constexpr int kPageWord = 305;              // "Page "

@@ -9,10 +9,9 @@
 
 #include "common/result.h"
 #include "marlith/update/update_outcome.h"
+#include "marlith/workspace/workspace_state.h"
 
 namespace marlith {
-
-inline constexpr std::string_view kUpdateRecordFileName = "Last_Update.xml";
 
 struct Update_Record {
   Updater_Outcome outcome;

@@ -24,6 +24,8 @@ inline constexpr const char* kTitle = "Velmora - Configurator SW52830 CAN / PROF
 inline constexpr std::string_view kParGenFileName = "ParGen.xml";
 inline constexpr std::string_view kReceiveFramesFileName = "CAN_Rec_Frames.xml";
 inline constexpr std::string_view kTransmitFramesFileName = "CAN_Send_Frames.xml";
+// How the configuration's last update went (written by the main window).
+inline constexpr std::string_view kUpdateRecordFileName = "Last_Update.xml";
 
 struct Configuration_Files {
   std::filesystem::path pargen;

@@ -162,6 +162,12 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
   boot_ = new TFBoot(
       context_, services_.list_ports, services_.ask_open_file,
       [this](const Updater_Command& command, bool port_typed) { Start_Program(command, port_typed); }, this);
+  // The configuration an updater writes stays where it is until it ends.
+  open_conf_->Set_Busy_Check([this](const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!watch_ || !std::filesystem::equivalent(folder, watch_->folder, ec)) return QString();
+    return Text_With(context_.texts, text::kUpdaterStillRunning, {Time_Text(watch_->started)});
+  });
   update_wait_.setSingleShot(true);
   connect(&update_wait_, &QTimer::timeout, this, &TFMarlithFirmWare::End_Update_Wait);
 }
@@ -357,8 +363,9 @@ void TFMarlithFirmWare::Create_New_Project() {
 }
 
 void TFMarlithFirmWare::Open_Project() {
-  if (open_conf_->exec() != QDialog::Accepted) return;
-  Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
+  if (open_conf_->exec() == QDialog::Accepted) Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
+  // Cancelled too: the active configuration may have been deleted or
+  // renamed in the dialog.
   Set_Name_Conf();
   // An open map shows the configuration that is active now.
   if (!Is_Active(context_.state)) io_map_->hide();

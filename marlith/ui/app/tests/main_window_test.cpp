@@ -2,6 +2,7 @@
 // with the updater's arguments, the GSD step, the options and closing.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -260,6 +261,98 @@ class Main_Window_Test : public QObject {
     QVERIFY(first.seen);
     QCOMPARE(workspace_->state.Name_Project, std::string("two"));
     QVERIFY(Is_Active(workspace_->state));
+  }
+
+  void Open_Opens_The_Double_Clicked_Entry() {
+    for (const char* name : {"one", "two"}) std::filesystem::create_directories(workspace_->state.Dir_Projects / name);
+    When_Modal<TFOpenConf> open([](TFOpenConf& dialog) {
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      const QPoint second = list->visualItemRect(list->item(1)).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(open.seen);
+    QCOMPARE(workspace_->state.Name_Project, std::string("two"));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("two"));
+  }
+
+  // Delete (after a question), rename and copy, with names checked as New
+  // checks them; the main window follows what happened to the active one,
+  // even when the dialog is then cancelled.
+  void Open_Deletes_Renames_And_Copies_Configurations() {
+    Make_Active("Plant");
+    Save_Parameters();
+    std::filesystem::create_directories(workspace_->state.Dir_Projects / "Other");
+    auto in_dialog = [&](std::function<void(TFOpenConf&)> act) {
+      When_Modal<TFOpenConf> open([&](TFOpenConf& dialog) {
+        act(dialog);
+        dialog.reject();
+      });
+      Button("Btn_Open")->click();
+      QVERIFY(open.seen);
+    };
+    auto select = [](TFOpenConf& dialog, const char* name) {
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      list->setCurrentItem(list->findItems(QLatin1String(name), Qt::MatchExactly).value(0));
+    };
+    auto answer_name = [](const QString& name) {
+      return std::make_unique<When_Modal<QInputDialog>>([name](QInputDialog& ask) {
+        ask.setTextValue(name);
+        ask.accept();
+      });
+    };
+    QStringList listed;
+    auto list_of = [&listed](TFOpenConf& dialog) {
+      listed.clear();
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+    };
+
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Other");
+      workspace_->messages.answers = {false, true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Other"));
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      list_of(dialog);
+    });
+    QCOMPARE(workspace_->messages.questions.value(0),
+             QStringLiteral("Delete the configuration Other with all its files? This cannot be undone."));
+    QVERIFY(!std::filesystem::exists(workspace_->state.Dir_Projects / "Other"));
+    QCOMPARE(listed, QStringList{"Plant"});
+
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Plant");
+      {
+        const auto bad = answer_name(QStringLiteral("Line4/B"));
+        Child<QPushButton>(dialog, "Btn_Rename")->click();
+      }
+      {
+        const auto good = answer_name(QStringLiteral("Plant 2"));
+        Child<QPushButton>(dialog, "Btn_Rename")->click();
+      }
+      {
+        const auto copy = answer_name(QStringLiteral("Plant 3"));
+        Child<QPushButton>(dialog, "Btn_Copy")->click();
+      }
+      list_of(dialog);
+    });
+    QCOMPARE(workspace_->messages.errors,
+             QStringList{"Error! Name project is not valid\nThe name may not hold the character \"/\"."});
+    QCOMPARE(listed, (QStringList{"Plant 2", "Plant 3"}));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("Plant 2"));
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant 3" / "ParGen.xml"));
+
+    // The active configuration deleted: none is active, as the labels say.
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Plant 2");
+      workspace_->messages.answers = {true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+    });
+    QVERIFY(!Is_Active(workspace_->state));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant 3"));
   }
 
   void Open_On_An_Empty_List_Leaves_No_Configuration() {
@@ -582,6 +675,18 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls.size(), std::size_t{1});
     QCOMPARE(workspace_->messages.errors.size(), 1);
     QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("is still running")));
+
+    // Nor is the configuration it writes deleted meanwhile.
+    When_Modal<TFOpenConf> open([&](TFOpenConf& dialog) {
+      workspace_->messages.answers = {true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      dialog.reject();
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(open.seen);
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant"));
+    QCOMPARE(workspace_->messages.errors.size(), 2);
+    QVERIFY(workspace_->messages.errors[1].contains(QStringLiteral("is still running")));
 
     starter_->End({Updater_Outcome::Kind::Exited, 0, {}});
     QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: OK, ")), qPrintable(shown->text()));

@@ -84,6 +84,8 @@ class Frame_Table_Window_Test : public QObject {
   void columns_share_colours_by_group();
   void delete_asks_with_the_row_number_data();
   void delete_asks_with_the_row_number();
+  void clicking_a_row_number_selects_the_row();
+  void editing_a_mnemonic_keeps_the_cobid_in_sight();
   void insert_opens_a_blank_row_without_a_question();
   void paste_needs_a_copy_in_this_showing();
   void paste_refuses_a_row_copied_from_the_other_table();
@@ -180,6 +182,34 @@ void Frame_Table_Window_Test::delete_asks_with_the_row_number() {
     QCOMPARE(Row_Of(window, 4), Numbered_Row(window, 4));
   }
   QCOMPARE(Row_Of(window, 2), Numbered_Row(window, 2));
+}
+
+// A click on a row number makes that row the one the row operations act on.
+void Frame_Table_Window_Test::clicking_a_row_number_selects_the_row() {
+  Frame_Setup setup;
+  Frame_Table_Window& window = setup.receive;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QHeaderView* numbers = window.ACG->verticalHeader();
+  const QPoint fourth(numbers->width() / 2, numbers->sectionViewportPosition(3) + numbers->sectionSize(3) / 2);
+  QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, fourth);
+  QCOMPARE(window.ACG->Current_Cell().row, 4);
+  window.Btn_DelRow->click();
+  QCOMPARE(setup.messages.questions, QStringList{"Are you sure to delete the Row number 4"});
+}
+
+// Editing the wide Mnemonic cell keeps the COB-ID column in sight.
+void Frame_Table_Window_Test::editing_a_mnemonic_keeps_the_cobid_in_sight() {
+  Frame_Setup setup;
+  Frame_Table_Window& window = setup.receive;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QModelIndex mnemonic = window.Model().Index_Of({1, 6});
+  window.ACG->setCurrentIndex(mnemonic);
+  window.ACG->edit(mnemonic);
+  QCoreApplication::processEvents();
+  QCOMPARE(window.ACG->columnViewportPosition(0), 0);
+  QVERIFY(window.ACG->columnViewportPosition(5) < window.ACG->viewport()->width());
 }
 
 void Frame_Table_Window_Test::insert_opens_a_blank_row_without_a_question() {
