@@ -108,11 +108,26 @@ inline constexpr int kMapNotSwapped = 487;      // "Not swapped"
 inline constexpr int kMapGroupBeyondDim = 488;  // "The swap group of CAN bytes {0} to {1} reaches beyond ..."
 inline constexpr int kMapWithoutData = 489;     // "Frames without data bytes: {0}"
 
+// About window; 562 to 564 are followed by their values.
+inline constexpr int kAboutCaption = 560;   // "About..."
+inline constexpr int kAboutSoftware = 561;  // "Software Marlith "
+inline constexpr int kAboutCode = 562;      // "Software Code : "
+inline constexpr int kAboutVersion = 563;   // "Version :"
+inline constexpr int kAboutDocument = 564;  // "Document Code :"
+inline constexpr int kAboutOk = 565;        // "OK"
+
+// Fixed entries and questions of the editors.
+inline constexpr int kAutoBaudrate = 570;     // "Auto Baudrate", the PROFIBUS bit rate
+inline constexpr int kDroppedFileRows = 571;  // "The file holds {0} rows, ... the first {1}. ..."
+
 // Row paste and the GSD file.
 inline constexpr int kPasteOverwrite = 1500;       // "Row Already used. Do you want to overwrite the values?"
 inline constexpr int kPasteInvalidCopy = 1501;     // "Error in the Copy values!!! ..."
 inline constexpr int kPasteNothingCopied = 1502;   // "Error!!! Copy a valid row before Paste it"
 inline constexpr int kGsdOverwrite = 1503;         // "File already exists! Do you want to overwrite the file?"
+inline constexpr int kGsdWritten = 550;            // "GSD file written: {0}", the path
+inline constexpr int kGsdNameMissing = 551;        // ".gsd" alone chosen as the name
+inline constexpr int kGsdFilter = 552;             // "Generic Station Description (*.gsd)"
 inline constexpr int kGsdNeedsParameters = 1504;   // "Error! Please set the Set Communication Parameter ..."
 
 // Update dialog.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/serial/port_list.h"
+#include "common/ui/elided_label.h"
 #include "common/ui/icons.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/gsd.h"
@@ -34,7 +35,6 @@ namespace marlith::ui {
 namespace {
 
 constexpr int kStepButtonWidth = 210;
-const char* const kGsdFilter = "Generic Station Description (*.gsd)";
 
 // Blocks input to every window while the updater runs, and says why.
 class Update_Running_Indicator final : public QDialog {
@@ -180,7 +180,7 @@ void TFMarlithFirmWare::Build_Controls() {
   LL_Update_->setObjectName(QStringLiteral("LL_Update"));
   LL_Update_->Set_Link_Style(true);
   LL_Update_->hide();
-  L_Update_Running_ = Named_Label(title_.panel, "L_Update_Running");
+  L_Update_Running_ = new common::ui::Elided_Label(title_.panel, "L_Update_Running", Qt::ElideRight);
   L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
   L_Update_Running_->hide();
   Add_Title_Line(title_, LL_Update_);
@@ -191,6 +191,10 @@ void TFMarlithFirmWare::Build_Controls() {
   title_.row->addWidget(Btn_Info_, 0, Qt::AlignTop);
   title_.row->addWidget(Btn_Opz_, 0, Qt::AlignTop);
   title_.row->addWidget(Btn_Close_, 0, Qt::AlignTop);
+  // The notes under the title take the strip's whole width before they are
+  // cut; the buttons keep to the right.
+  title_.row->setStretchFactor(title_.labels, 1);
+  title_.row->setStretch(1, 0);
 
   L_Begin_ = Step_Label(this, "L_Begin");
   static constexpr std::array<const char*, 8> kStepNames = {"L_Step_1", "L_Step_2", "L_Step_3", "L_Step_4",
@@ -205,7 +209,9 @@ void TFMarlithFirmWare::Build_Controls() {
   conf_box->setFrameShape(QFrame::StyledPanel);
   conf_box->setFrameShadow(QFrame::Sunken);
   L_Name_Conf_ = Named_Label(conf_box, "L_Name_Conf");
-  L_Name_Conf_L2_ = Named_Label(conf_box, "L_Name_Conf_L2");
+  // A long configuration name or status line is cut rather than widening
+  // the window of fixed size; its tool tip holds the whole of it.
+  L_Name_Conf_L2_ = new common::ui::Elided_Label(conf_box, "L_Name_Conf_L2", Qt::ElideRight);
   QFont name_font = L_Name_Conf_L2_->font();
   name_font.setBold(true);
   L_Name_Conf_L2_->setFont(name_font);
@@ -229,8 +235,10 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_->Set_Link_Style(true);
   L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  L_Last_Update_ = Named_Label(this, "L_Last_Update");
+  L_Last_Update_ = new common::ui::Elided_Label(this, "L_Last_Update", Qt::ElideRight);
   L_Last_Update_->hide();
+  L_Gsd_Written_ = new common::ui::Elided_Label(this, "L_Gsd_Written", Qt::ElideMiddle);
+  L_Gsd_Written_->hide();
 
   auto* steps = new QGridLayout;
   steps->setContentsMargins(14, 12, 14, 8);
@@ -251,6 +259,7 @@ void TFMarlithFirmWare::Build_Controls() {
   steps->addWidget(Btn_IO_Map_, 5, 2);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
   steps->addWidget(L_Last_Update_, 7, 1, 1, 3);
+  steps->addWidget(L_Gsd_Written_, 8, 1, 1, 3);
   steps->setColumnStretch(3, 1);
 
   auto* separator = new QFrame(this);
@@ -290,7 +299,7 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
   Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
-  L_Update_Running_->setText(Text_Of(texts, text::kUpdateRunning));
+  L_Update_Running_->Set_Full_Text(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
 }
 
@@ -298,13 +307,14 @@ void TFMarlithFirmWare::Set_Name_Conf() {
   const Text_Table& texts = context_.texts;
   if (Is_Active(context_.state)) {
     L_Name_Conf_->setText(Text_Of(texts, text::kOpenedConfiguration));
-    L_Name_Conf_L2_->setText(To_Q(context_.state.Name_Project));
+    L_Name_Conf_L2_->Set_Full_Text(To_Q(context_.state.Name_Project));
   } else {
     L_Name_Conf_->setText(Text_Of(texts, text::kNoConfiguration));
-    L_Name_Conf_L2_->setText(Text_Of(texts, text::kNoConfigurationHint));
+    L_Name_Conf_L2_->Set_Full_Text(Text_Of(texts, text::kNoConfigurationHint));
   }
   // The line belongs to the configuration it updated.
   Show_Last_Update();
+  Show_Gsd_Written();
 }
 
 void TFMarlithFirmWare::Change_Language() {
@@ -387,15 +397,36 @@ void TFMarlithFirmWare::Create_GSD() {
     context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNeedsParameters));
     return;
   }
-  const QString chosen =
-      services_.ask_save_file ? services_.ask_save_file(this, Path_Text(state.Path_Project), QLatin1String(kGsdFilter))
-                              : QString();
+  // Offered as the configuration's name in its folder.
+  const QString offered = Path_Text(state.Path_Project / (state.Name_Project + ".gsd"));
+  const QString chosen = services_.ask_save_file
+                             ? services_.ask_save_file(this, offered, Text_Of(context_.texts, text::kGsdFilter))
+                             : QString();
   if (chosen.isEmpty()) return;
-  const std::filesystem::path file = GSD_File_Name(From_Q(chosen));
+  const std::optional<std::filesystem::path> file = GSD_File_Name(From_Q(chosen));
+  if (!file) {
+    context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNameMissing));
+    return;
+  }
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) return;
-  if (const common::Status written = Write_GSD(file, layout); !written) {
+  if (std::filesystem::exists(*file, ec) &&
+      !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) {
+    return;
+  }
+  if (const common::Status written = Write_GSD(*file, layout); !written) {
     context_.messages.Error(this, To_Q(written.error().message));
+    return;
+  }
+  gsd_written_ = {state.Path_Project, *file};
+  Show_Gsd_Written();
+}
+
+void TFMarlithFirmWare::Show_Gsd_Written() {
+  // Said for the configuration it was made of only.
+  const bool shown = gsd_written_ && Is_Active(context_.state) && gsd_written_->first == context_.state.Path_Project;
+  L_Gsd_Written_->setVisible(shown);
+  if (shown) {
+    L_Gsd_Written_->Set_Full_Text(Text_With(context_.texts, text::kGsdWritten, {Path_Text(gsd_written_->second)}));
   }
 }
 
@@ -509,7 +540,7 @@ void TFMarlithFirmWare::Show_Last_Update() {
   if (!record) return;
   const Outcome_Texts texts = Outcome_Text_Indices(record->outcome, record->configuration_only);
   const QString time = Time_Text(QDateTime::fromString(To_Q(record->time), Qt::ISODate));
-  L_Last_Update_->setText(
+  L_Last_Update_->Set_Full_Text(
       To_Q(Outcome_Line(record->outcome, record->configuration_only, context_.texts, From_Q(time))));
   QString colour = QStringLiteral("#b71c1c");
   if (texts.line == text::kLastUpdateOk || texts.line == text::kLastUpdateOkConfigurationOnly) {

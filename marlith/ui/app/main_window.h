@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "marlith/ui/app/app_context.h"
 #include "marlith/ui/app/boot_dialog.h"
@@ -29,6 +30,10 @@
 #include "marlith/workspace/startup.h"
 
 class QPushButton;
+
+namespace common::ui {
+class Elided_Label;
+}
 
 namespace marlith::ui {
 
@@ -42,7 +47,8 @@ class TFTransmitCAN;
 class TFCAN_Bytes_SWAP;
 class TFIO_Map;
 
-// Asks for the name of a file to save: parent, initial folder, filter.
+// Asks for the name of a file to save: parent, the file offered (its
+// folder and name), filter.
 using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
 
 // What the main window reaches outside the program through; tests replace
@@ -117,6 +123,7 @@ class TFMarlithFirmWare : public QWidget {
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
+  void Show_Gsd_Written();
   // The outcome of the active configuration's last update, in the language
   // in use.
   void Show_Last_Update();
@@ -156,13 +163,13 @@ class TFMarlithFirmWare : public QWidget {
 
   Title_Panel title_;
   Clickable_Label* LL_Update_ = nullptr;
-  QLabel* L_Update_Running_ = nullptr;
+  common::ui::Elided_Label* L_Update_Running_ = nullptr;
   QPushButton* Btn_Info_ = nullptr;
   QPushButton* Btn_Opz_ = nullptr;  // "Options"
   QPushButton* Btn_Close_ = nullptr;
   QLabel* L_Begin_ = nullptr;
   QLabel* L_Name_Conf_ = nullptr;
-  QLabel* L_Name_Conf_L2_ = nullptr;
+  common::ui::Elided_Label* L_Name_Conf_L2_ = nullptr;
   std::array<QLabel*, 8> L_Step_{};
   QPushButton* Btn_New_ = nullptr;
   QPushButton* Btn_Open_ = nullptr;
@@ -175,7 +182,11 @@ class TFMarlithFirmWare : public QWidget {
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
   Clickable_Label* L_Velmora_ = nullptr;
-  QLabel* L_Last_Update_ = nullptr;
+  common::ui::Elided_Label* L_Last_Update_ = nullptr;
+  // Where the last GSD file of this run went: the configuration it was made
+  // of, and the file.
+  common::ui::Elided_Label* L_Gsd_Written_ = nullptr;
+  std::optional<std::pair<std::filesystem::path, std::filesystem::path>> gsd_written_;
 
   TFAbout* about_ = nullptr;
   TFNew_Project* new_project_ = nullptr;

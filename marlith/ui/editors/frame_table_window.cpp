@@ -106,12 +106,8 @@ const Frame_Table_Kind kTransmitKind{
     &Warnings<Transmit_List, &Transmit_List_From_Table>,
 };
 
-QString Dropped_File_Rows_Question(int file_rows) {
-  return QStringLiteral(
-             "The file holds %1 rows, but the table shows only the first %2. Saving keeps these %2 rows "
-             "and drops the others. Do you want to save anyway?")
-      .arg(file_rows)
-      .arg(kFrameRows);
+QString Dropped_File_Rows_Question(int file_rows, const Text_Table& texts) {
+  return Text_With(texts, text::kDroppedFileRows, {QString::number(file_rows), QString::number(kFrameRows)});
 }
 
 Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state, const Text_Table& texts,
@@ -291,7 +287,7 @@ void Frame_Table_Window::Btn_OKClick() {
     messages_.Error(this, To_Q(*fault));
     return;
   }
-  if (file_rows_ > kFrameRows && !messages_.Ask(this, Dropped_File_Rows_Question(file_rows_))) return;
+  if (file_rows_ > kFrameRows && !messages_.Ask(this, Dropped_File_Rows_Question(file_rows_, texts_))) return;
   if (const common::Status written = kind_.write(state_.*kind_.file, table); !written) {
     messages_.Error(this, To_Q(written.error().message));
     return;

@@ -59,8 +59,8 @@ extern const Frame_Table_Kind kTransmitKind;
 inline constexpr int kFrameWindowHeight = 337;
 
 // The question before a save that drops rows of a file longer than the
-// table; the text table has no entry for it.
-QString Dropped_File_Rows_Question(int file_rows);
+// table.
+QString Dropped_File_Rows_Question(int file_rows, const Text_Table& texts);
 
 class Frame_Table_Window : public QDialog {
   Q_OBJECT

@@ -83,7 +83,7 @@ void TFParGen::Build_Controls() {
   E_PROFIBUS_IDDevice = new QLineEdit(CP_PROFIBUS->Body());
   L_PROFIBUS_Baudrate = Plain_Label(CP_PROFIBUS->Body());
   CB_PROFIBUS_Baudrate = new QComboBox(CP_PROFIBUS->Body());
-  CB_PROFIBUS_Baudrate->addItem(QStringLiteral("Auto Baudrate"));
+  CB_PROFIBUS_Baudrate->addItem(QString());
   CB_PROFIBUS_Baudrate->setEnabled(false);
   CB_PROFIBUS_CAN_Mapping = new QCheckBox(CP_PROFIBUS->Body());
   auto* profibus_layout = new QGridLayout(CP_PROFIBUS->Body());
@@ -128,6 +128,7 @@ void TFParGen::Set_Lang() {
   L_PROFIBUS_IDDevice->setText(Text_Of(texts_, 410));
   E_PROFIBUS_IDDevice->setToolTip(Hint_Of(texts_, 411));
   L_PROFIBUS_Baudrate->setText(Text_Of(texts_, 412));
+  CB_PROFIBUS_Baudrate->setItemText(0, Text_Of(texts_, text::kAutoBaudrate));
   CB_PROFIBUS_Baudrate->setToolTip(Hint_Of(texts_, 413));
   Caption_And_Hint(CB_PROFIBUS_CAN_Mapping, texts_, 414, 415);
 }

@@ -63,7 +63,12 @@ class Main_Window_Test : public QObject {
   }
 
   QPushButton* Button(const char* name) { return Child<QPushButton>(*window_, name); }
-  QString Label(const char* name) { return Child<QLabel>(*window_, name)->text(); }
+  // What a label says; for one that cuts a long text, the whole of it.
+  QString Label(const char* name) {
+    auto* label = Child<QLabel>(*window_, name);
+    if (auto* elided = dynamic_cast<common::ui::Elided_Label*>(label)) return elided->Full_Text();
+    return label->text();
+  }
 
   void Make_Active(const std::string& name) {
     QVERIFY(!Create_Configuration(workspace_->state, name).has_value());
@@ -899,12 +904,16 @@ class Main_Window_Test : public QObject {
     QVERIFY(save_questions_.isEmpty());
   }
 
+  // The save dialog offers the configuration's name in its folder; the
+  // main window then says where the file went.
   void Gsd_Name_Rule_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
     QTest::newRow("no extension") << "plant" << "plant.gsd";
     QTest::newRow("capital extension kept") << "Plant.GSD" << "Plant.GSD";
     QTest::newRow(".gsd not at the end") << "plant.gsd.txt" << "plant.gsd.txt.gsd";
+    QTest::newRow(".gsd alone is refused") << ".gsd"
+                                           << "";
   }
 
   void Gsd_Name_Rule() {
@@ -915,11 +924,45 @@ class Main_Window_Test : public QObject {
     const QString folder = QString::fromStdString(workspace_->state.Path_Project.string());
     save_answer_ = folder + QLatin1Char('/') + chosen;
     Button("Btn_PROFIBUS_GSD")->click();
-    QCOMPARE(save_questions_, (QStringList{folder, QStringLiteral("Generic Station Description (*.gsd)")}));
-    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(save_questions_, (QStringList{folder + QStringLiteral("/Plant.gsd"),
+                                           QStringLiteral("Generic Station Description (*.gsd)")}));
     QVERIFY(workspace_->messages.questions.isEmpty());
+    if (written.isEmpty()) {
+      QCOMPARE(workspace_->messages.errors,
+               QStringList{"\".gsd\" alone is no file name. Type a name before \".gsd\"."});
+      QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / chosen.toStdString()));
+      QVERIFY(!Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+      return;
+    }
+    QVERIFY(workspace_->messages.errors.isEmpty());
     const std::string text = Read_Text_File(workspace_->state.Path_Project / written.toStdString());
     QVERIFY(text.find("#Profibus_DP") != std::string::npos);
+    QVERIFY(Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+    QCOMPARE(Label("L_Gsd_Written"), QStringLiteral("GSD file written: ") + folder + QLatin1Char('/') + written);
+    // Said for that configuration only.
+    Make_Active("Other");
+    QVERIFY(!Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+  }
+
+  // A long status line or configuration name never widens the main window.
+  void Long_Lines_Do_Not_Widen_The_Main_Window() {
+    Make_Active("Plant");
+    Save_Parameters();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const int width = window_->width();
+    const QString deep = QString::fromStdString(workspace_->state.Path_Project.string()) + QLatin1Char('/') +
+                         QString(120, QLatin1Char('d')) + QStringLiteral("/plant.gsd");
+    std::filesystem::create_directories(std::filesystem::path(deep.toStdString()).parent_path());
+    save_answer_ = deep;
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->width(), width);
+    QCOMPARE(Label("L_Gsd_Written"), QStringLiteral("GSD file written: ") + deep);
+    QVERIFY(Child<QLabel>(*window_, "L_Gsd_Written")->toolTip().contains(QStringLiteral("plant.gsd")));
+    Make_Active(std::string(150, 'L'));
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->width(), width);
+    QCOMPARE(Label("L_Name_Conf_L2"), QString(150, QLatin1Char('L')));
   }
 
   void Gsd_Asks_Before_Overwriting_The_Final_Name() {

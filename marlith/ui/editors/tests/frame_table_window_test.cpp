@@ -419,7 +419,9 @@ void Frame_Table_Window_Test::file_longer_than_the_table_warns_before_dropping_r
   QCOMPARE(setup.receive.Table().At(30, 1), std::string("30"));
 
   setup.receive.Btn_OK->click();
-  QCOMPARE(setup.messages.questions, QStringList{Dropped_File_Rows_Question(32)});
+  QCOMPARE(setup.messages.questions,
+           QStringList{"The file holds 32 rows, but the table shows only the first 30. Saving keeps these 30 rows "
+                       "and drops the others. Do you want to save anyway?"});
   QVERIFY(setup.messages.questions.front().contains("32"));
   QVERIFY(setup.receive.isVisible());
   QCOMPARE(Read_Text_File(setup.state.File_CAN_Rec_Frames), before);
