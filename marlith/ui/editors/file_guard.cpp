@@ -41,6 +41,23 @@ Edited_File Check_Edited_File(QWidget* parent, const std::filesystem::path& file
   return Edited_File::kFreshStart;
 }
 
+bool Edited_File_Gate::Look() {
+  const Edited_File verdict = check_();
+  fresh_start_ = verdict == Edited_File::kFreshStart;
+  return verdict != Edited_File::kRefused;
+}
+
+bool Edited_File_Gate::Before_Exec() {
+  looked_ = Look();
+  return looked_;
+}
+
+bool Edited_File_Gate::Before_Show() {
+  // exec() has looked already for the showing it starts.
+  if (std::exchange(looked_, false)) return true;
+  return Look();
+}
+
 bool May_Drop_Changes(QWidget* parent, bool changed, const Text_Table& texts, common::ui::Message_Service& messages) {
   return !changed || messages.Ask(parent, Text_Of(texts, text::kDiscardChanges));
 }

@@ -3,6 +3,8 @@
 // cannot be read is never written over unasked, and edits are not dropped
 // without a question.
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "common/ui/message_service.h"
 #include "marlith/texts/text_table.h"
@@ -25,6 +27,29 @@ enum class Edited_File {
 // without its content. `fresh_start_text` says what the editor then shows.
 Edited_File Check_Edited_File(QWidget* parent, const std::filesystem::path& file, int fresh_start_text,
                               const Text_Table& texts, common::ui::Message_Service& messages);
+
+// What an editor asks before each showing, by exec() or by show(): the
+// file is looked at once per showing, and a refusal keeps the editor closed.
+class Edited_File_Gate {
+ public:
+  // `check` looks at the file (Check_Edited_File with the editor's file).
+  explicit Edited_File_Gate(std::function<Edited_File()> check) : check_(std::move(check)) {}
+
+  // From exec(), before the dialog's own loop starts (a window refused
+  // from inside it would be waited for for ever); false when refused.
+  bool Before_Exec();
+  // From setVisible(true); false when refused: the editor stays hidden.
+  bool Before_Show();
+  // Whether this showing starts afresh from a damaged file; asked once.
+  bool Take_Fresh_Start() { return std::exchange(fresh_start_, false); }
+
+ private:
+  bool Look();
+
+  std::function<Edited_File()> check_;
+  bool looked_ = false;
+  bool fresh_start_ = false;
+};
 
 // Whether an editor may close without saving: yes when nothing changed,
 // else the user's answer to text 417.

@@ -121,7 +121,10 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
       clipboard_(clipboard),
       bytes_swap_(bytes_swap),
       model_(kind.columns, kind.groups, this),
-      loaded_(kind.blank(texts)) {
+      loaded_(kind.blank(texts)),
+      file_gate_([this] {
+        return Check_Edited_File(parentWidget(), state_.*kind_.file, text::kFreshListQuestion, texts_, messages_);
+      }) {
   const Title_Panel title = Make_Title_Panel(this);
   L_SW_Code = title.L_SW_Code;
   L_SW_Desc = title.L_SW_Desc;
@@ -220,31 +223,16 @@ void Frame_Table_Window::Set_Map_Opener(std::function<void(QWidget*)> open_map) 
 
 void Frame_Table_Window::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    // Staying hidden is how show() refuses.
-    if (!file_checked_ && !Check_File()) return;
-    file_checked_ = false;
+    if (!file_gate_.Before_Show()) return;
     FormShow();
   }
   QDialog::setVisible(visible);
 }
 
-int Frame_Table_Window::exec() {
-  // Refused before the dialog's own loop starts: it would wait for a window
-  // that never shows.
-  if (!Check_File()) return QDialog::Rejected;
-  file_checked_ = true;
-  return QDialog::exec();
-}
-
-bool Frame_Table_Window::Check_File() {
-  const Edited_File verdict =
-      Check_Edited_File(parentWidget(), state_.*kind_.file, text::kFreshListQuestion, texts_, messages_);
-  fresh_start_ = verdict == Edited_File::kFreshStart;
-  return verdict != Edited_File::kRefused;
-}
+int Frame_Table_Window::exec() { return file_gate_.Before_Exec() ? QDialog::exec() : int(QDialog::Rejected); }
 
 void Frame_Table_Window::FormShow() {
-  if (fresh_start_) {
+  if (file_gate_.Take_Fresh_Start()) {
     model_.Reset(kind_.blank(texts_));
     file_rows_ = 0;
   } else if (auto loaded = kind_.load(state_.*kind_.file, texts_)) {
@@ -258,7 +246,6 @@ void Frame_Table_Window::FormShow() {
     file_rows_ = 0;
     QTimer::singleShot(0, this, &QDialog::reject);
   }
-  fresh_start_ = false;
   loaded_ = model_.Table();
   do_copy_ = false;
   ACG->Set_Current_Cell({1, 1});

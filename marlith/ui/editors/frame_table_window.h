@@ -111,8 +111,6 @@ class Frame_Table_Window : public QDialog {
   void Saved();
 
  private:
-  // Whether the window may open on its file (see Check_Edited_File).
-  bool Check_File();
   void FormShow();
   void Btn_OKClick();
   void Btn_DelRowClick();
@@ -137,10 +135,7 @@ class Frame_Table_Window : public QDialog {
   int file_rows_ = 0;
   // The list as loaded, to tell whether anything changed.
   Cell_Table loaded_;
-  // exec() has looked at the file already for the showing it starts.
-  bool file_checked_ = false;
-  // The file is damaged and the user chose an empty list.
-  bool fresh_start_ = false;
+  Edited_File_Gate file_gate_;
 };
 
 // The receive list, "CAN_Rec_Frames.xml".

@@ -30,9 +30,11 @@ constexpr int kScrollLine = 20;
 
 }  // namespace
 
-TFParGen::TFParGen(Workspace_State& state, const Text_Table& texts,
-                   common::ui::Message_Service& messages, QWidget* parent)
-    : QDialog(parent), state_(state), texts_(texts), messages_(messages) {
+TFParGen::TFParGen(Workspace_State& state, const Text_Table& texts, common::ui::Message_Service& messages,
+                   QWidget* parent)
+    : QDialog(parent), state_(state), texts_(texts), messages_(messages), file_gate_([this] {
+        return Check_Edited_File(parentWidget(), state_.File_ParGen, text::kFreshParametersQuestion, texts_, messages_);
+      }) {
   Build_Controls();
   L_SW_Code->setText(To_Q(state_.SW_Code));
   resize(kClientWidth, kClientHeight);
@@ -135,32 +137,17 @@ void TFParGen::Set_Lang() {
 
 void TFParGen::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    // Staying hidden is how show() refuses.
-    if (!file_checked_ && !Check_File()) return;
-    file_checked_ = false;
+    if (!file_gate_.Before_Show()) return;
     FormShow();
   }
   QDialog::setVisible(visible);
 }
 
-int TFParGen::exec() {
-  // Refused before the dialog's own loop starts: it would wait for a window
-  // that never shows.
-  if (!Check_File()) return QDialog::Rejected;
-  file_checked_ = true;
-  return QDialog::exec();
-}
-
-bool TFParGen::Check_File() {
-  const Edited_File verdict =
-      Check_Edited_File(parentWidget(), state_.File_ParGen, text::kFreshParametersQuestion, texts_, messages_);
-  fresh_start_ = verdict == Edited_File::kFreshStart;
-  return verdict != Edited_File::kRefused;
-}
+int TFParGen::exec() { return file_gate_.Before_Exec() ? QDialog::exec() : int(QDialog::Rejected); }
 
 void TFParGen::FormShow() {
   Communication_Parameters params;
-  if (!fresh_start_) {
+  if (!file_gate_.Take_Fresh_Start()) {
     if (auto read = Read_Communication_Parameters(state_.File_ParGen)) {
       params = *read;
     } else {
@@ -170,7 +157,6 @@ void TFParGen::FormShow() {
       QTimer::singleShot(0, this, &QDialog::reject);
     }
   }
-  fresh_start_ = false;
   CB_CAN_Baudrate->setCurrentIndex(Can_Baudrate_List_Index(params.CAN_BAUDRATE));
   E_PROFIBUS_IDDevice->setText(To_Q(params.PROFIBUS_ID_Device));
   CB_PROFIBUS_CAN_Mapping->setChecked(params.PROFIBUS_GDS_CAN_Mapping);

@@ -5,6 +5,7 @@
 
 #include "common/ui/message_service.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/workspace/workspace_state.h"
 
 class QCheckBox;
@@ -60,8 +61,6 @@ class TFParGen : public QDialog {
 
  private:
   void Build_Controls();
-  // Whether the window may open on its file (see Check_Edited_File).
-  bool Check_File();
   void FormShow();
   void Btn_OKClick();
   void Btn_CancelClick();
@@ -78,10 +77,7 @@ class TFParGen : public QDialog {
   const Text_Table& texts_;
   common::ui::Message_Service& messages_;
   bool is_change_ = false;
-  // exec() has looked at the file already for the showing it starts.
-  bool file_checked_ = false;
-  // The file is damaged and the user chose the default values.
-  bool fresh_start_ = false;
+  Edited_File_Gate file_gate_;
 };
 
 }  // namespace marlith::ui
