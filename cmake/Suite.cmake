@@ -21,11 +21,23 @@ endif()
 set(SUITE_INSTALL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
 set(SUITE_INSTALL_DATADIR "${CMAKE_INSTALL_FULL_DATADIR}")
 
+# How every test program is compiled. Most of the suite's build time goes
+# into the test programs, and most of theirs into GoogleTest's and Qt's
+# templates, instantiated again in every file: a test program is built as a
+# few translation units of several files each, without optimisation, with
+# line tables only (enough for a failing assertion's or a sanitizer's
+# backtrace). The code under test keeps the build type's flags.
+function(suite_test_program name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -O0 -g1)
+endfunction()
+
 # suite_add_gtest(name SOURCES ... LIBS ...). Each discovered test carries
 # its executable's name as a label, so a run can pick whole groups.
 function(suite_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_program(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock suite_options)
   # INSTANTIATE_TEST_SUITE_P calls its own parameter "info", the name every
   # case-name generator gives its parameter too: that shadowing is the
@@ -63,6 +75,7 @@ endfunction()
 function(suite_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_program(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test suite_options)
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})

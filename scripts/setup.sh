@@ -10,6 +10,8 @@ packages=(
   qt6-translations-l10n
   clang libclang-rt-dev clang-format
   desktop-file-utils dpkg-dev file
+  # An independent CAN database library that checks the DBC files
+  python3-canmatrix
   # A real kernel with CAN sockets for the SocketCAN tests, and slcand
   user-mode-linux kmod can-utils iproute2
 )

@@ -1,8 +1,11 @@
 #include <cstdint>
 
+#include "marlith/dbc/dbc_export.h"
+#include "marlith/dbc/dbc_names.h"
 #include "marlith/fuzz/fuzz_file.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/gsd.h"
+#include "marlith/generators/io_map.h"
 #include "marlith/model/frame_lists.h"
 
 // The first byte picks the list (even: receive, odd: transmit); the rest is
@@ -33,15 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (receive) {
     if (const auto list = marlith::Read_Receive_Frames(list_file); list.ok()) {
       (void)marlith::Controllo_dati(list->rows, texts);
+      (void)marlith::Frame_List_Warnings(list->rows, texts);
       (void)marlith::Rows_After_Blank_Cobid(list->rows);
     }
   } else {
     if (const auto list = marlith::Read_Transmit_Frames(list_file); list.ok()) {
       (void)marlith::Controllo_dati(list->rows, texts);
+      (void)marlith::Frame_List_Warnings(list->rows, texts);
       (void)marlith::Rows_After_Blank_Cobid(list->rows);
     }
   }
   (void)marlith::Compile_Bin(pargen, rec, send);
+  (void)marlith::Build_IO_Map(rec, send);
+  (void)marlith::Render_Dbc(rec, send, marlith::kDefaultDbcNode, texts);
   marlith::GSD_Layout layout;
   if (const auto loaded = marlith::Load_GSD_Modules(pargen, rec, send, layout); loaded.ok() && *loaded) {
     (void)marlith::Render_GSD(layout);

@@ -25,36 +25,28 @@ void Reset_Entry(Bin_Image& image, std::size_t entry) {
   for (std::size_t i = 0; i < kFrameEntrySize; ++i) image[entry + i] = Empty_Entry_Byte(i);
 }
 
-void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Receive_Frame& frame) {
-  Put_U32(image, entry + kEntryTimeOut, Attribute_Low_32(frame.TimeOut).value_or(0));
-}
-
-void Put_Direction_Fields(Bin_Image& image, std::size_t entry, const Transmit_Frame& frame) {
-  std::uint8_t flags = kFlagAlways;
-  if (frame.OnChange == kCheckYes) flags |= kFlagOnChange;
-  if (frame.OnTimer == kCheckYes) flags |= kFlagOnTimer;
-  image[entry + kEntryFlags] = flags;
-  Put_U32(image, entry + kEntryTime, Attribute_Low_32(frame.Time).value_or(0));
-}
-
 // Fills one frame table; fails when the list does not fit its 32 entries.
-template <typename Frame>
-common::Status Load_Frame_Table(Bin_Image& image, const std::filesystem::path& file,
-                                const common::Result<std::vector<Frame>>& rows, std::size_t table_offset,
-                                std::size_t count_field, std::size_t length_field) {
-  if (!rows) return rows.error();
-  const common::Result<Data_Area> area = Place_Frames(file, *rows);
+// Both directions' fields go in: the other direction's are 0 in a typed
+// frame, as the format wants them.
+common::Status Load_Frame_Table(Bin_Image& image, const common::Result<Data_Area>& area, bool transmit,
+                                std::size_t table_offset, std::size_t count_field, std::size_t length_field) {
   if (!area) return area.error();
-  for (std::size_t n = 0; n < rows->size(); ++n) {
+  for (std::size_t n = 0; n < area->frames.size(); ++n) {
     const std::size_t entry = table_offset + n * kFrameEntrySize;
     const Frame_Placement& placed = area->frames[n];
-    Put_U32(image, entry + kEntryCobId, placed.cob_id);
-    image[entry + kEntryDim] = placed.dim;
-    image[entry + kEntrySwap] = placed.swap;
+    const Typed_Frame& frame = placed.frame;
+    Put_U32(image, entry + kEntryCobId, Cob_Id_Word(frame));
+    image[entry + kEntryDim] = frame.dim;
+    image[entry + kEntrySwap] = frame.swap;
     Put_U16(image, entry + kEntryDataOffset, static_cast<std::uint16_t>(placed.data_offset));
-    Put_Direction_Fields(image, entry, (*rows)[n]);
+    Put_U32(image, entry + kEntryTimeOut, frame.time_out);
+    Put_U32(image, entry + kEntryTime, frame.time);
+    if (transmit) {
+      image[entry + kEntryFlags] = static_cast<std::uint8_t>(kFlagAlways | (frame.on_change ? kFlagOnChange : 0) |
+                                                             (frame.on_timer ? kFlagOnTimer : 0));
+    }
   }
-  Put_Param(image, count_field, static_cast<std::uint32_t>(rows->size()));
+  Put_Param(image, count_field, static_cast<std::uint32_t>(area->frames.size()));
   Put_Param(image, length_field, area->length);
   return common::Status::Ok();
 }
@@ -78,13 +70,13 @@ common::Result<Bin_Image> Compile_Bin(const std::filesystem::path& file_pargen,
               static_cast<std::uint32_t>(common::Text_To_Int(values.PROFIBUS_ID_Device, 10)));
     Put_Param(image, kGsdFromCanMapping, values.PROFIBUS_GDS_CAN_Mapping ? 1 : 0);
   }
-  if (auto status = Load_Frame_Table(image, file_rec, Read_Receive_Frame_Rows(file_rec), kReceiveTableOffset,
+  if (auto status = Load_Frame_Table(image, Place_Receive_Frames(file_rec), false, kReceiveTableOffset,
                                      kReceiveFrameCount, kReceiveDataLength);
       !status) {
     return status.error();
   }
-  if (auto status = Load_Frame_Table(image, file_send, Read_Transmit_Frame_Rows(file_send),
-                                     kTransmitTableOffset, kTransmitFrameCount, kTransmitDataLength);
+  if (auto status = Load_Frame_Table(image, Place_Transmit_Frames(file_send), true, kTransmitTableOffset,
+                                     kTransmitFrameCount, kTransmitDataLength);
       !status) {
     return status.error();
   }

@@ -10,8 +10,8 @@
 #include "common/atomic_file.h"
 #include "common/regular_file.h"
 #include "marlith/generators/bin_image_layout.h"
-#include "marlith/generators/frame_placement.h"
 #include "marlith/model/byte_swap.h"
+#include "marlith/model/typed_frames.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/workspace/configurations.h"
 
@@ -85,25 +85,25 @@ bool Is_Frame_Entry(const Bin_Image& image, std::size_t entry) {
 
 template <typename Frame>
 Frame Decode_Frame(const Bin_Image& image, std::size_t entry, const Table_Rules& rules, const Text_Table& texts) {
-  Frame frame;
+  Typed_Frame frame;
   const std::uint32_t cob_id = Get_U32(image, entry + kEntryCobId);
   // Bit 31 marks the extended frame; the other bits are the identifier as
   // the row held it, so a hand-edited one out of range comes back as it was.
-  const bool extended = (cob_id & kExtendedFrameBit) != 0;
-  frame.COBID = Cob_Id_Text(cob_id & ~kExtendedFrameBit, extended);
-  frame.CAN_Type = extended ? kCanType29 : kCanType11;
-  frame.Dim = std::to_string(image[entry + kEntryDim]);
-  frame.SWAP = Swap_Value_Text(image[entry + kEntrySwap]);
+  frame.extended = (cob_id & kExtendedFrameBit) != 0;
+  frame.identifier = cob_id & ~kExtendedFrameBit;
+  frame.dim = image[entry + kEntryDim];
+  frame.swap = image[entry + kEntrySwap];
+  const std::uint8_t flags = image[entry + kEntryFlags];
+  frame.on_change = (flags & kFlagOnChange) != 0;
+  frame.on_timer = (flags & kFlagOnTimer) != 0;
+  frame.time = Get_U32(image, entry + kEntryTime);
+  frame.time_out = Get_U32(image, entry + kEntryTimeOut);
+  frame.mnemonic = Fill_Text(texts[rules.name_text], {Cob_Id_Text(frame.identifier, frame.extended)});
   if constexpr (std::is_same_v<Frame, Transmit_Frame>) {
-    const std::uint8_t flags = image[entry + kEntryFlags];
-    frame.OnChange = (flags & kFlagOnChange) != 0 ? kCheckYes : kCheckNo;
-    frame.OnTimer = (flags & kFlagOnTimer) != 0 ? kCheckYes : kCheckNo;
-    frame.Time = std::to_string(Get_U32(image, entry + kEntryTime));
+    return Transmit_Frame_Texts(frame);
   } else {
-    frame.TimeOut = std::to_string(Get_U32(image, entry + kEntryTimeOut));
+    return Receive_Frame_Texts(frame);
   }
-  frame.Mnemonic = Fill_Text(texts[rules.name_text], {frame.COBID});
-  return frame;
 }
 
 // The frames of one table: entries 1..count frames, the rest empty, each

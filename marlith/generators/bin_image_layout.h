@@ -56,7 +56,6 @@ inline constexpr std::uint32_t kIdentifierBits = 0x1FFFFFFFu;
 inline constexpr std::uint8_t kFlagAlways = 0x01;
 inline constexpr std::uint8_t kFlagOnChange = 0x02;
 inline constexpr std::uint8_t kFlagOnTimer = 0x04;
-inline constexpr std::uint8_t kDimWhenUnreadable = 8;
 
 // Byte i of an empty entry: sixteen bytes 0x00, then the data offset and the
 // seven reserved words as 0xFFFF.

@@ -7,6 +7,7 @@
 #include "common/text_to_int.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
+#include "marlith/model/typed_frames.h"
 #include "marlith/workspace/product.h"
 
 namespace marlith {
@@ -268,8 +269,9 @@ template <typename Frame>
 common::Status Load_Dims(const std::filesystem::path& file, const common::Result<std::vector<Frame>>& rows,
                          std::vector<int>& dims, int& length, int& modules) {
   if (!rows) return rows.error();
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const auto dim = common::Parse_Int32((*rows)[i].Dim);
+  const std::vector<Stored_Frame> frames = Read_Stored_Frames(std::span<const Frame>(*rows));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::optional<std::int32_t> dim = frames[i].dim_as_written;
     if (!dim || *dim < kMinDim || *dim > kMaxDim) {
       return common::Error{"\"" + file.string() + "\", row " + std::to_string(i + 1) + ": Dim \"" +
                            (*rows)[i].Dim + "\" must be an integer between 1 and 64"};

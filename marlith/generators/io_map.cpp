@@ -14,14 +14,15 @@ Map_Area Area_Of(const Data_Area& placed) {
   for (const Frame_Placement& frame : placed.frames) {
     Map_Frame mapped;
     mapped.row = ++row;
-    mapped.cob_id = frame.cob_id & image_layout::kIdentifierBits;
-    mapped.extended = (frame.cob_id & image_layout::kExtendedFrameBit) != 0;
-    mapped.dim = frame.dim;
-    if (frame.dim > 0) {
+    const std::uint32_t word = Cob_Id_Word(frame.frame);
+    mapped.cob_id = word & image_layout::kIdentifierBits;
+    mapped.extended = (word & image_layout::kExtendedFrameBit) != 0;
+    mapped.dim = frame.frame.dim;
+    if (mapped.dim > 0) {
       mapped.first = static_cast<int>(frame.data_offset);
-      mapped.last = static_cast<int>(frame.data_offset) + frame.dim - 1;
+      mapped.last = static_cast<int>(frame.data_offset) + mapped.dim - 1;
     }
-    mapped.swap_groups = Swap_Groups(frame.swap);
+    mapped.swap_groups = Swap_Groups(frame.frame.swap);
     area.frames.push_back(std::move(mapped));
   }
   return area;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/result.h"
-#include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
 
 namespace marlith {
@@ -76,6 +75,9 @@ common::Result<Loaded_List<Transmit_List>> Read_Transmit_Frames(const std::files
 // when the list may be saved. Checking stops at the first blank COBID.
 std::optional<std::string> Controllo_dati(const Receive_List& list, const Text_Table& texts);
 std::optional<std::string> Controllo_dati(const Transmit_List& list, const Text_Table& texts);
+// The same for lists of any length (an image may hold 32 frames).
+std::optional<std::string> Controllo_dati(std::span<const Receive_Frame> list, const Text_Table& texts);
+std::optional<std::string> Controllo_dati(std::span<const Transmit_Frame> list, const Text_Table& texts);
 
 // Whether saving would drop something: a row at or below the first
 // blank-COBID row holds a non-blank cell (check-box cells left out). The
@@ -110,53 +112,34 @@ struct Frame_List_Texts {
   int rows_after_blank;   // question before a save that drops rows
   int same_cobid;         // warning: two rows the bus cannot tell apart
   int swap_beyond_dim;    // warning: a SWAP group past the frame's data
+  int empty_type;         // B for a cell left blank, one per field
+  int empty_dim;
+  int empty_swap;
+  int empty_time;
+  int never_sent;  // warning: neither OnChange nor OnTimer (transmit only, else -1)
+  int timer_zero;  // warning: OnTimer with Time 0 (transmit only, else -1)
 };
-inline constexpr Frame_List_Texts kReceiveTexts{1729, 1730, 1731, 1732, 1733, 1734, 1735, 1736, 1737, 440, 442};
-inline constexpr Frame_List_Texts kTransmitTexts{1833, 1834, 1835, 1836, 1837, 1838, 1839, 1840, 1841, 441, 443};
+inline constexpr Frame_List_Texts kReceiveTexts{1729, 1730, 1731, 1732, 1733, 1734, 1735, 1736, 1737,
+                                                440,  442,  600,  601,  602,  603,  -1,   -1};
+inline constexpr Frame_List_Texts kTransmitTexts{1833, 1834, 1835, 1836, 1837, 1838, 1839, 1840, 1841,
+                                                 441,  443,  604,  605,  606,  607,  608,  609};
 
 // What a list that may be saved will not do as meant, one message each: two
 // rows with the same COB-ID and frame type (as the image compiler tells
-// them apart), and a SWAP group that reaches beyond the frame's Dim. Rows up
-// to the first blank COBID; a value the check refuses is left to the check.
+// them apart), a SWAP group that reaches beyond the frame's Dim, and a
+// transmit frame the converter never sends (neither OnChange nor OnTimer,
+// or OnTimer with Time 0). Rows up to the first blank COBID; a value the
+// check refuses is left to the check.
 std::vector<std::string> Frame_List_Warnings(std::span<const Receive_Frame> list, const Text_Table& texts);
 std::vector<std::string> Frame_List_Warnings(std::span<const Transmit_Frame> list, const Text_Table& texts);
 
 // The question before Delete Row: the text followed by the row in decimal.
 std::string Delete_Row_Question(const Frame_List_Texts& which, int row, const Text_Table& texts);
 
-// Table columns of the frame windows, column 0 (row numbers) included.
-enum class Cell_Editor { None, Free_Text, Pick_List, Check_Box };
-
-struct Column_Description {
-  int header_text;    // text index of the header cell
-  int hint_text;      // text index of the header hint, -1 for none
-  int initial_width;  // pixels
-  Cell_Editor editor;
-};
-
-inline constexpr int kReceiveColumns = 7;   // column 0 and six data columns
-inline constexpr int kTransmitColumns = 9;  // column 0 and eight data columns
-
-extern const std::array<Column_Description, kReceiveColumns> kReceiveColumnDescriptions;
-extern const std::array<Column_Description, kTransmitColumns> kTransmitColumnDescriptions;
-
-// Entries of the CAN_Type pick list.
-inline constexpr std::array<std::string_view, 2> kCanTypeTexts = {kCanType11, kCanType29};
-
 // A frame's fields in column order (columns 1..C), and back.
 std::vector<std::string> Frame_Cells(const Receive_Frame& frame);
 std::vector<std::string> Frame_Cells(const Transmit_Frame& frame);
 Receive_Frame Receive_Frame_From_Cells(std::span<const std::string> cells);
 Transmit_Frame Transmit_Frame_From_Cells(std::span<const std::string> cells);
-
-// A table of 31 rows: headers from the text table, row numbers 1..30 in
-// column 0, the list in the data rows. The transmit table marks its
-// check-box columns.
-Cell_Table Make_Frame_Table(const Receive_List& list, const Text_Table& texts);
-Cell_Table Make_Frame_Table(const Transmit_List& list, const Text_Table& texts);
-
-// The data rows of a frame table back as a list.
-Receive_List Receive_List_From_Table(const Cell_Table& table);
-Transmit_List Transmit_List_From_Table(const Cell_Table& table);
 
 }  // namespace marlith

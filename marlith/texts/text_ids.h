@@ -83,6 +83,29 @@ inline constexpr int kReceiveSwapBeyondDim = 442;
 inline constexpr int kTransmitSwapBeyondDim = 443;
 inline constexpr int kListSavedWithWarnings = 444;  // "The list is saved. Please note:"
 
+// CAN databases (DBC files): the main window's export, the frame windows'
+// import dialog.
+inline constexpr int kDbcButton = 620;  // "CAN Database (DBC)..."
+inline constexpr int kDbcButtonHint = 621;
+inline constexpr int kDbcFilter = 622;  // "CAN database (*.dbc)"
+inline constexpr int kDbcImportButton = 630;  // "Import from DBC...", in both frame windows
+inline constexpr int kDbcImportButtonHint = 631;
+inline constexpr int kDbcImportTitle = 632;
+inline constexpr int kDbcFileLabel = 633;     // "CAN database:"
+inline constexpr int kDbcBrowse = 634;        // "Browse..."
+inline constexpr int kDbcNodeLabel = 635;     // "Node of the converter:"
+inline constexpr int kDbcImportColumn = 636;  // the list's headings, 636 to 640
+inline constexpr int kDbcMessageColumn = 637;
+inline constexpr int kDbcIdentifierColumn = 638;
+inline constexpr int kDbcLengthColumn = 639;
+inline constexpr int kDbcSenderColumn = 640;
+inline constexpr int kDbcNotClassic = 641;   // after a length that no frame can have
+inline constexpr int kDbcUnreadable = 642;   // above the reader's message
+inline constexpr int kDbcTooMany = 643;      // "{0} messages are ticked; a frame list holds at most {1}"
+inline constexpr int kDbcReplaceRows = 644;  // asked before the import replaces rows
+inline constexpr int kDbcImportOk = 645;
+inline constexpr int kDbcImportCancel = 646;
+
 // New configuration from an image file.
 inline constexpr int kNoImageFile = 451;      // "The new configuration starts empty"
 inline constexpr int kImageFileLabel = 452;   // "Image file: ", then the path

@@ -20,7 +20,7 @@ struct Compare_Case {
   Verdict verdict;
 };
 
-class CompareFiles : public testing::TestWithParam<Compare_Case> {
+class CompareFiles : public ::testing::TestWithParam<Compare_Case> {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("compare_" + std::to_string(::getpid()));
@@ -49,7 +49,7 @@ TEST_P(CompareFiles, ComparesOverTheSourceLengthAndDeletesTheCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareFiles,
-                         testing::Values(Compare_Case{"Identical", Bytes(450), Bytes(450), true, Verdict::kEqual},
+                         ::testing::Values(Compare_Case{"Identical", Bytes(450), Bytes(450), true, Verdict::kEqual},
                                          Compare_Case{"CopyLongerWithExtraBlock", Bytes(128),
                                                       Bytes(128) + Bytes(64, '\0'), true, Verdict::kEqual},
                                          Compare_Case{"DifferenceInLastPartialChunk", Bytes(450), Bytes(449) + "y",

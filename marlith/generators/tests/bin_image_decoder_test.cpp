@@ -11,6 +11,7 @@
 
 #include "common/testing/temp_folder.h"
 #include "marlith/generators/bin_image_layout.h"
+#include "marlith/testing/english_texts.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/workspace/configurations.h"
 
@@ -22,11 +23,7 @@ namespace fs = std::filesystem;
 const fs::path kData =
     fs::path(std::getenv("SUITE_TEST_DATA") != nullptr ? std::getenv("SUITE_TEST_DATA") : ".") / "data";
 
-Text_Table English() {
-  Text_Table texts;
-  texts.Load_Default_Texts();
-  return texts;
-}
+using testing_support::English;
 
 using image_layout::Get_U32;
 using image_layout::Put_U32;

@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/testing/english_texts.h"
 
 namespace marlith {
 namespace {
 
 using common::testing_support::Temp_Folder_Test;
 
-Text_Table English() {
-  Text_Table texts;
-  texts.Load_Default_Texts();
-  return texts;
-}
+using testing_support::English;
 
 struct Address_Case {
   const char* address;

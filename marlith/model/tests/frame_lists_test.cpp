@@ -8,20 +8,14 @@
 #include <vector>
 
 #include "common/testing/temp_folder.h"
+#include "marlith/testing/english_texts.h"
 
 namespace marlith {
 namespace {
 
 using common::testing_support::Temp_Folder_Test;
 
-const Text_Table& English() {
-  static const Text_Table texts = [] {
-    Text_Table t;
-    t.Load_Default_Texts();
-    return t;
-  }();
-  return texts;
-}
+using testing_support::English;
 
 constexpr const char* k11 = "2.0A (11 bits)";
 constexpr const char* k29 = "2.0B (29 bits)";
@@ -33,7 +27,8 @@ Receive_Frame Rx(const char* cobid, const char* type, const char* dim = "8", con
 
 Transmit_Frame Tx(const char* cobid, const char* type, const char* on_timer, const char* time,
                   const char* dim = "8", const char* swap = "0") {
-  return Transmit_Frame{cobid, type, dim, swap, "N", on_timer, time, ""};
+  // Sent on change: a frame the converter never sends is a warning of its own.
+  return Transmit_Frame{cobid, type, dim, swap, "Y", on_timer, time, ""};
 }
 
 // One row of either list and the first fault its check reports.
@@ -70,30 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
         Check_Case{"cobid_2048_11", Rx("2048", k11), "Error row 1!! CobID must be between 0 and 2047"},
         Check_Case{"cobid_2048_29", Rx("2048", k29), nullptr},
         Check_Case{"type_trimmed", Rx("5", " 2.0A (11 bits)\t"), nullptr},
-        Check_Case{"type_blank", Rx("5", ""), "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
+        Check_Case{"type_blank", Rx("5", ""), "Error row 1!! Type is empty"},
         Check_Case{"type_other", Rx("5", "2.0a (11 bits)"),
                    "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Check_Case{"type_before_cobid", Rx("99999", ""),
+        Check_Case{"type_before_cobid", Rx("99999", "2.0C"),
                    "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
         Check_Case{"cobid_max_29", Rx("0x1FFFFFFF", k29), nullptr},
         Check_Case{"cobid_over_29", Rx("0x20000000", k29),
                    "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
-        Check_Case{"cobid_negative", Rx("-1", k29),
-                   "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+        Check_Case{"cobid_negative", Rx("-1", k29), "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
         Check_Case{"cobid_word", Rx("abc", k11), "Error row 1!! CobID must be between 0 and 2047"},
         Check_Case{"cobid_leading_blank", Rx("  0x10", k11), nullptr},
         Check_Case{"cobid_trailing_blank", Rx("16 ", k11), "Error row 1!! CobID must be between 0 and 2047"},
         Check_Case{"dim_0", Rx("1", k11, "0"), "Error row 1!! Dimension must be between 1 and 8"},
         Check_Case{"dim_9", Rx("1", k11, "9"), "Error row 1!! Dimension must be between 1 and 8"},
-        Check_Case{"dim_8", Rx("1", k11, "8"), nullptr},
-        Check_Case{"swap_ff", Rx("1", k11, "8", "0xFF"), nullptr},
+        Check_Case{"dim_8", Rx("1", k11, "8"), nullptr}, Check_Case{"swap_ff", Rx("1", k11, "8", "0xFF"), nullptr},
         Check_Case{"swap_256", Rx("1", k11, "8", "256"), "Error row 1!! SWAP must be between 0 and 255"},
-        Check_Case{"swap_blank", Rx("1", k11, "8", ""), "Error row 1!! SWAP must be between 0 and 255"},
+        Check_Case{"swap_blank", Rx("1", k11, "8", ""), "Error row 1!! SWAP is empty"},
+        Check_Case{"dim_blank", Rx("1", k11, " "), "Error row 1!! Dimension is empty"},
         Check_Case{"timeout_max", Rx("1", k11, "8", "0", "100000000"), nullptr},
         Check_Case{"timeout_over", Rx("1", k11, "8", "0", "100000001"),
                    "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
-        Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""),
-                   "Error row 1!! TimeOut must be between 0 and 100000000 milliseconds"},
+        Check_Case{"timeout_blank", Rx("1", k11, "8", "0", ""), "Error row 1!! TimeOut is empty"},
         Check_Case{"blank_cobid_ends_list", Rx("  ", ""), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,18 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Check_Case{"timer_off_blank_time", Tx("1", k11, "N", ""), nullptr},
         Check_Case{"timer_off_huge_time", Tx("1", k11, "N", "100000001"), nullptr},
-        Check_Case{"timer_on_blank_time", Tx("1", k11, "Y", ""),
-                   "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
-        Check_Case{"timer_lower_y", Tx("1", k11, " y ", ""),
+        Check_Case{"timer_on_blank_time", Tx("1", k11, "Y", ""), "Error row 1!! Time is empty"},
+        Check_Case{"timer_lower_y", Tx("1", k11, " y ", "x"),
                    "Error row 1!! Time must be between 0 and 100000000 milliseconds"},
         Check_Case{"timer_on_max", Tx("1", k11, "Y", "100000000"), nullptr},
-        Check_Case{"type_blank", Tx("1", "", "N", ""),
-                   "Error row 1!! Type must be 2.0A (11 bits) or 2.0B (29 bits)"},
-        Check_Case{"cobid_over_11", Tx("0x800", k11, "N", ""),
-                   "Error row 1!! CobID must be between 0 and 2047"},
+        Check_Case{"type_blank", Tx("1", "", "N", ""), "Error row 1!! Type is empty"},
+        Check_Case{"cobid_over_11", Tx("0x800", k11, "N", ""), "Error row 1!! CobID must be between 0 and 2047"},
         Check_Case{"dim_word", Tx("1", k29, "N", "", "x"), "Error row 1!! Dimension must be between 1 and 8"},
-        Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"),
-                   "Error row 1!! SWAP must be between 0 and 255"}),
+        Check_Case{"swap_negative", Tx("1", k29, "N", "", "8", "-1"), "Error row 1!! SWAP must be between 0 and 255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame_Check, FaultNamesItsRowAndRowsBelowABlankCobidAreNotChecked) {
@@ -139,7 +128,7 @@ TEST(Frame_Check, FaultTextsFollowTheLoadedLanguage) {
   texts.Set(1838, " Zeit!");
   Transmit_List list{};
   list[0] = Tx("1", k11, "Y", "");
-  list[1] = Tx("1", k11, "Y", "");
+  list[1] = Tx("1", k11, "Y", "x");
   list[0].Time = "5";
   EXPECT_EQ(Controllo_dati(list, texts), "Fehler Zeile 2 Zeit!");
 }
@@ -214,6 +203,21 @@ TEST(Frame_Warnings, TransmitListsHaveTheirOwnTextsAndAnyLength) {
             "frames apart");
   EXPECT_EQ(warnings[31],
             "Warning! Transmit row 32: SWAP 0x80 joins data bytes up to byte 2, beyond the frame's Dimension 1");
+}
+
+// What the converter does with the check boxes: it reads exactly "Y".
+TEST(Frame_Warnings, NameTransmitFramesTheConverterNeverSends) {
+  auto row = [](const char* cobid, const char* on_change, const char* on_timer, const char* time) {
+    return Transmit_Frame{cobid, k11, "8", "0", on_change, on_timer, time, ""};
+  };
+  const std::vector<Transmit_Frame> rows{row("1", "N", "N", ""),  row("2", "Y", "Y", "0"), row("3", "N", "Y", "0x0"),
+                                         row("4", "N", "Y", ""),  row("5", "Y", "N", ""),  row("6", "y", "N", ""),
+                                         row("7", "N", "Y", "10")};
+  const std::string never = ": neither OnChange nor OnTimer is ticked: the converter never sends this frame";
+  const std::string timer = ": OnTimer is ticked with Time 0: the converter never sends this frame on its timer";
+  EXPECT_EQ(Frame_List_Warnings(rows, English()),
+            (std::vector<std::string>{"Warning! Transmit row 1" + never, "Warning! Transmit row 2" + timer,
+                                      "Warning! Transmit row 3" + timer, "Warning! Transmit row 6" + never}));
 }
 
 class Frame_Files : public Temp_Folder_Test {};
@@ -340,32 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
         Dropped_Case{"only_check_boxes_below", {Tx("1", k11, "N", ""), Transmit_Frame{"", "", "", "", "Y", "Y", "", ""}},
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Frame_Table, ConvertsBothWaysWithHeadersAndRowNumbers) {
-  Transmit_List list{};
-  list[0] = Transmit_Frame{"1", k11, "8", "0", "Y", "N", "", "m"};
-  list[29] = Transmit_Frame{"30", k29, "2", "1", "N", "Y", "5", ""};
-  const Cell_Table table = Make_Frame_Table(list, English());
-  ASSERT_EQ(table.Row_Count(), 31);
-  ASSERT_EQ(table.Column_Count(), kTransmitColumns);
-  EXPECT_EQ(table.At(0, 0), "N");
-  EXPECT_EQ(table.At(0, 3), "Dimension");
-  EXPECT_EQ(table.At(0, 8), "Mnemonic");
-  EXPECT_EQ(table.At(30, 0), "30");
-  EXPECT_EQ(table.At(1, 5), "Y");
-  EXPECT_TRUE(table.Is_Check_Box_Column(5));
-  EXPECT_TRUE(table.Is_Check_Box_Column(6));
-  EXPECT_FALSE(table.Is_Check_Box_Column(7));
-  EXPECT_EQ(Transmit_List_From_Table(table), list);
-
-  Receive_List receive{};
-  receive[4] = Receive_Frame{"5", k11, "8", "0", "0", "five"};
-  const Cell_Table receive_table = Make_Frame_Table(receive, English());
-  EXPECT_EQ(receive_table.Column_Count(), kReceiveColumns);
-  EXPECT_EQ(receive_table.At(0, 5), "TimeOut");
-  EXPECT_EQ(receive_table.At(5, 6), "five");
-  EXPECT_EQ(Receive_List_From_Table(receive_table), receive);
-}
 
 TEST(Frame_Table, DeleteQuestionEndsWithTheRowNumber) {
   EXPECT_EQ(Delete_Row_Question(kReceiveTexts, 12, English()), "Are you sure to delete the Row number 12");

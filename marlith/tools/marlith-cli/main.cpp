@@ -13,6 +13,9 @@
 
 #include "common/atomic_file.h"
 #include "common/regular_file.h"
+#include "marlith/dbc/dbc_export.h"
+#include "marlith/dbc/dbc_import.h"
+#include "marlith/dbc/dbc_names.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/bin_image_decoder.h"
 #include "marlith/generators/gsd.h"
@@ -59,6 +62,30 @@ Commands:
                       named on stderr.
   gsd DIR -o FILE     Write the PROFIBUS GSD file of DIR to FILE, exactly as
                       named (no ".gsd" is added). ParGen.xml must exist.
+  dbc DIR -o FILE [--node NAME]
+                      Write the CAN frames of DIR as a CAN database (DBC
+                      file) for CAN analysers: the converter is node NAME
+                      (default Converter), each transmit frame a message it
+                      sends (GenMsgCycleTime = Time when OnTimer is ticked),
+                      each receive frame a message of another node
+                      (Vector__XXX) that it receives. One 8-bit signal per
+                      data byte, named after the PROFIBUS byte it lands in
+                      (PB_IN_12, PB_OUT_3). Messages are named after their
+                      Mnemonic when it is a valid DBC name, else RX_123 or
+                      TX_18FF1234. Lists the checks refuse are refused.
+  import-dbc FILE -o FOLDER [--node NAME] [--force]
+                      Take the CAN frames of node NAME (default Converter)
+                      from a CAN database (DBC file): the messages it sends
+                      become transmit frames (OnTimer with Time = the
+                      GenMsgCycleTime when the message has one, else
+                      OnChange), those with a signal it receives become
+                      receive frames (TimeOut 0); Mnemonic = the message's
+                      name. Prints how many frames each list got and what
+                      was left out: messages of other nodes (counted) and the
+                      node's messages of more than 8 data bytes (named).
+                      Writes CAN_Rec_Frames.xml and CAN_Send_Frames.xml of
+                      FOLDER, made when missing; ParGen.xml is left alone.
+                      Lists already there are replaced only with --force.
   map DIR [--json]    Print where each CAN frame's data bytes lie in the
                       PROFIBUS master's inputs (receive frames) and outputs
                       (transmit frames), as the converter will place them:
@@ -97,7 +124,11 @@ Exit status:
   2  error: wrong arguments, DIR is not a folder, a file that is not
      well-formed XML (the message names the file and the parser's error),
      a list of more than 32 frames, a frame whose Dim is unusable for the
-     GSD file, ParGen.xml missing for gsd, FILE cannot be written, or
+     GSD file, for dbc a list the checks refuse or a NAME that is no DBC
+     name, for import-dbc a FILE that is not a CAN database (the message
+     names the line and what was expected), a NAME the file does not name
+     (the message lists its nodes), more than 30 frames for one list, or
+     frame lists in FOLDER without --force, ParGen.xml missing for gsd, FILE cannot be written, or
      LANGFILE cannot be read; for decode: IMAGE refused (the message names
      it and says why), FOLDER holds a configuration and --force is missing,
      or FOLDER cannot be written.
@@ -130,6 +161,22 @@ bool Take_Flag(std::vector<std::string>& args, std::string_view flag) {
   if (found == args.end()) return false;
   args.erase(found);
   return true;
+}
+
+// Removes `option` and the value after it from the arguments; the value,
+// `fallback` when the option is not there, nullopt (with `problem` set)
+// when it has no value.
+std::optional<std::string> Take_Option(std::vector<std::string>& args, std::string_view option,
+                                       std::string_view fallback, std::string& problem) {
+  const auto found = std::find(args.begin(), args.end(), option);
+  if (found == args.end()) return std::string(fallback);
+  if (found + 1 == args.end()) {
+    problem = "'" + std::string(option) + "' needs a value";
+    return std::nullopt;
+  }
+  std::string value = *(found + 1);
+  args.erase(found, found + 2);
+  return value;
 }
 
 // DIR (or IMAGE) and "-o FILE" in any order after the command.
@@ -214,6 +261,39 @@ int Run_Gsd(const std::vector<std::string>& args) {
   if (!loaded.value()) return Fail(English_Texts()[marlith::text::kGsdNeedsParameters]);
   if (auto written = marlith::Write_GSD(*parsed->output, layout); !written.ok()) return Fail(written.error().message);
   return kExitOk;
+}
+
+int Run_Dbc(std::vector<std::string> args) {
+  std::string problem;
+  const auto node = Take_Option(args, "--node", marlith::kDefaultDbcNode, problem);
+  if (!node) return Usage_Error(problem);
+  const auto parsed = Parse_Dir_Output(args, true, problem);
+  if (!parsed) return Usage_Error(problem);
+  const marlith::Configuration_Files files = marlith::Configuration_Files_In(parsed->dir);
+  if (auto written = marlith::Write_Dbc(*parsed->output, files.receive, files.transmit, *node, English_Texts());
+      !written.ok()) {
+    return Fail(written.error().message);
+  }
+  return kExitOk;
+}
+
+int Run_Import_Dbc(std::vector<std::string> args) {
+  const bool force = Take_Flag(args, "--force");
+  std::string problem;
+  const auto node = Take_Option(args, "--node", marlith::kDefaultDbcNode, problem);
+  if (!node) return Usage_Error(problem);
+  const auto parsed = Parse_Dir_Output(args, true, problem, false, "CAN database FILE");
+  if (!parsed) return Usage_Error(problem);
+  const auto database = marlith::Read_Dbc_File(parsed->dir);
+  if (!database) return Fail(database.error().message);
+  const auto imported = marlith::Import_Dbc(*database, *node, parsed->dir.string());
+  if (!imported) return Fail(imported.error().message);
+  if (auto written = marlith::Write_Imported_Lists(*parsed->output, *imported, force); !written) {
+    return Fail(written.error().message);
+  }
+  std::cout << marlith::Import_Summary(*imported);
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitError;
 }
 
 int Run_Map(std::vector<std::string> args) {
@@ -373,6 +453,8 @@ int main(int argc, char** argv) {
   if (command == "image") return Run_Image(args);
   if (command == "gsd") return Run_Gsd(args);
   if (command == "map") return Run_Map(args);
+  if (command == "dbc") return Run_Dbc(args);
+  if (command == "import-dbc") return Run_Import_Dbc(args);
   if (command == "check") return Run_Check(args);
   if (command == "decode") return Run_Decode(args);
   if (command == "texts") return Run_Texts(args);

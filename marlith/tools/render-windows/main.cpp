@@ -23,6 +23,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/window_renderer.h"
 #include "common/updater_contract.h"
+#include "marlith/dbc/dbc_export.h"
 #include "marlith/languages/carried_language_files.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
@@ -35,6 +36,7 @@
 #include "marlith/ui/app/qt_language.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/dbc_import_dialog.h"
 #include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/ui/editors/par_gen_window.h"
 #include "marlith/workspace/configurations.h"
@@ -219,6 +221,14 @@ int main(int argc, char* argv[]) {
   window.Map_Window().Show_Beside(&window);
   renderer.Save(window.Map_Window(), "io_map.png");
   window.Map_Window().hide();
+  // The import dialog on the demo configuration's own frames, as a CAN
+  // database would hold them.
+  const std::filesystem::path database = state.Path_Project / "Line_1.dbc";
+  if (marlith::Write_Dbc(database, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames, "Converter", texts)) {
+    marlith::ui::Dbc_Import_Dialog import(texts, true, {}, &window.Transmit_CAN());
+    import.Load(QString::fromStdString(database.string()));
+    renderer.Save(import, "import_from_dbc.png");
+  }
   window.Bytes_SWAP().Set_Value(0x05);
   renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
   window.Bytes_SWAP().hide();

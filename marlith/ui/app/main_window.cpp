@@ -16,6 +16,8 @@
 #include "common/serial/port_list.h"
 #include "common/ui/elided_label.h"
 #include "common/ui/icons.h"
+#include "marlith/dbc/dbc_export.h"
+#include "marlith/dbc/dbc_names.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/generators/gsd.h"
 #include "marlith/ui/app/about_window.h"
@@ -228,6 +230,7 @@ void TFMarlithFirmWare::Build_Controls() {
   Btn_CAN_Send_Frame_ = Step_Button(this, "Btn_CAN_Send_Frame", "go-up", QStyle::SP_ArrowUp);
   Btn_PROFIBUS_GSD_ = Step_Button(this, "Btn_PROFIBUS_GSD", "document-save", QStyle::SP_DialogSaveButton);
   Btn_IO_Map_ = Step_Button(this, "Btn_IO_Map", "view-grid", QStyle::SP_FileDialogDetailedView);
+  Btn_DBC_ = Step_Button(this, "Btn_DBC", "document-export", QStyle::SP_DialogSaveButton);
   Btn_CreateBin_ = Step_Button(this, "Btn_CreateBin", "system-software-update", QStyle::SP_BrowserReload);
 
   L_Velmora_ = new Clickable_Label(this);
@@ -257,6 +260,7 @@ void TFMarlithFirmWare::Build_Controls() {
     steps->addWidget(single[i], row, 1);
   }
   steps->addWidget(Btn_IO_Map_, 5, 2);
+  steps->addWidget(Btn_DBC_, 5, 3, Qt::AlignLeft);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
   steps->addWidget(L_Last_Update_, 7, 1, 1, 3);
   steps->addWidget(L_Gsd_Written_, 8, 1, 1, 3);
@@ -276,7 +280,7 @@ void TFMarlithFirmWare::Build_Controls() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   for (QPushButton* button : {Btn_New_, Btn_Open_, Btn_Close_, Btn_Info_, Btn_Opz_, Btn_Prm_Gen_, Btn_CAN_Rec_Frame_,
-                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_IO_Map_, Btn_CreateBin_}) {
+                              Btn_CAN_Send_Frame_, Btn_PROFIBUS_GSD_, Btn_IO_Map_, Btn_DBC_, Btn_CreateBin_}) {
     connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
   }
   connect(LL_Update_, &Clickable_Label::clicked, this, &TFMarlithFirmWare::LL_UpdateLinkClick);
@@ -298,6 +302,7 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_PROFIBUS_GSD_, texts, 81, 82);
   Caption_And_Hint(Btn_CreateBin_, texts, 17, 26);
   Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
+  Caption_And_Hint(Btn_DBC_, texts, text::kDbcButton, text::kDbcButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
   L_Update_Running_->Set_Full_Text(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
@@ -359,6 +364,8 @@ void TFMarlithFirmWare::Btn_Click(QPushButton* button) {
     transmit_can_->exec();
   } else if (button == Btn_PROFIBUS_GSD_) {
     Create_GSD();
+  } else if (button == Btn_DBC_) {
+    Create_DBC();
   } else if (button == Btn_IO_Map_) {
     Show_IO_Map(this);
   } else if (button == Btn_CreateBin_) {
@@ -427,6 +434,24 @@ void TFMarlithFirmWare::Show_Gsd_Written() {
   L_Gsd_Written_->setVisible(shown);
   if (shown) {
     L_Gsd_Written_->Set_Full_Text(Text_With(context_.texts, text::kGsdWritten, {Path_Text(gsd_written_->second)}));
+  }
+}
+
+void TFMarlithFirmWare::Create_DBC() {
+  const Workspace_State& state = context_.state;
+  const QString suggested = Path_Text(state.Path_Project / (state.Name_Project + ".dbc"));
+  const QString chosen = services_.ask_save_file
+                             ? services_.ask_save_file(this, suggested, Text_Of(context_.texts, text::kDbcFilter))
+                             : QString();
+  if (chosen.isEmpty()) return;
+  const std::filesystem::path file = Dbc_File_Name(From_Q(chosen));
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite)))
+    return;
+  if (const common::Status written =
+          Write_Dbc(file, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames, kDefaultDbcNode, context_.texts);
+      !written) {
+    context_.messages.Error(this, To_Q(written.error().message));
   }
 }
 

@@ -89,6 +89,7 @@ class TFMarlithFirmWare : public QWidget {
   void Create_New_Project();
   void Open_Project();
   void Create_GSD();
+  void Create_DBC();
   // The PROFIBUS I/O map of the active configuration, beside `owner`.
   void Show_IO_Map(QWidget* owner);
   void Update_Device();
@@ -178,6 +179,7 @@ class TFMarlithFirmWare : public QWidget {
   QPushButton* Btn_CAN_Send_Frame_ = nullptr;
   QPushButton* Btn_PROFIBUS_GSD_ = nullptr;
   QPushButton* Btn_IO_Map_ = nullptr;
+  QPushButton* Btn_DBC_ = nullptr;
   // Step 6, "Update Device": compiles the image, then opens the update
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;

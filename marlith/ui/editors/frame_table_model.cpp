@@ -2,11 +2,14 @@
 
 #include <QColor>
 
+#include "marlith/model/trim.h"
 #include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
 
 namespace {
+
+constexpr int kCobidColumn = 1;
 
 QColor Group_Colour(Column_Group group) {
   switch (group) {
@@ -101,7 +104,14 @@ QVariant Frame_Table_Model::data(const QModelIndex& index, int role) const {
 bool Frame_Table_Model::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
   const Cell_Position cell = Cell_Of(index);
-  table_->At(cell.row, cell.column) = From_Q(value.toString());
+  std::string& text = table_->At(cell.row, cell.column);
+  const bool new_row = cell.column == kCobidColumn && Trim_Blanks(text).empty();
+  text = From_Q(value.toString());
+  if (new_row && !Trim_Blanks(text).empty() && new_row_defaults_) {
+    new_row_defaults_(*table_, cell.row);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+  }
   emit dataChanged(index, index);
   return true;
 }

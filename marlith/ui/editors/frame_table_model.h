@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
+#include "marlith/ui/editors/frame_columns.h"
 
 namespace marlith::ui {
 
@@ -28,6 +28,9 @@ class Frame_Table_Model : public QAbstractTableModel {
   const Cell_Table& Table() const { return *table_; }
   // Runs a row operation on the table and repaints every cell.
   void Edit(const std::function<void(Cell_Table&)>& change);
+
+  // Runs on a data row once a COB-ID is typed into its blank COB-ID cell.
+  void Set_New_Row_Defaults(std::function<void(Cell_Table&, int row)> fill) { new_row_defaults_ = std::move(fill); }
 
   void Set_Header(int column, const std::string& text);
   // Hints of the data columns, entry 0 for column 1.
@@ -50,6 +53,7 @@ class Frame_Table_Model : public QAbstractTableModel {
   std::span<const Column_Group> groups_;
   std::optional<Cell_Table> table_;
   QStringList hints_;
+  std::function<void(Cell_Table&, int row)> new_row_defaults_;
 };
 
 }  // namespace marlith::ui

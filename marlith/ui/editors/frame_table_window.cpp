@@ -1,5 +1,6 @@
 #include "marlith/ui/editors/frame_table_window.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,8 +11,10 @@
 
 #include "common/ui/icons.h"
 #include "marlith/model/byte_swap.h"
+#include "marlith/model/typed_frames.h"
 #include "marlith/texts/text_ids.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/dbc_import_dialog.h"
 #include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
@@ -72,6 +75,19 @@ std::vector<std::string> Warnings(const Cell_Table& table, const Text_Table& tex
   return Frame_List_Warnings(From_Table(table), texts);
 }
 
+template <typename Frame, Frame (*From_Cells)(std::span<const std::string>)>
+void New_Row_Defaults(Cell_Table& table, int row) {
+  std::vector<std::string> cells;
+  for (int c = 1; c < table.Column_Count(); ++c) cells.push_back(table.At(row, c));
+  const std::vector<std::string> filled = Frame_Cells(With_New_Row_Defaults(From_Cells(cells)));
+  for (std::size_t c = 0; c < filled.size(); ++c) table.At(row, static_cast<int>(c + 1)) = filled[c];
+}
+
+template <typename Frame, Frame (*To_Texts)(const Typed_Frame&)>
+std::vector<std::string> Typed_Cells(const Typed_Frame& frame) {
+  return Frame_Cells(To_Texts(frame));
+}
+
 }  // namespace
 
 const Frame_Table_Kind kReceiveKind{
@@ -88,6 +104,9 @@ const Frame_Table_Kind kReceiveKind{
     &After_Blank<Receive_List, &Receive_List_From_Table>,
     &Save<Receive_List, &Receive_List_From_Table, &Write_Receive_Frames>,
     &Warnings<Receive_List, &Receive_List_From_Table>,
+    &New_Row_Defaults<Receive_Frame, &Receive_Frame_From_Cells>,
+    false,
+    &Typed_Cells<Receive_Frame, &Receive_Frame_Texts>,
 };
 
 const Frame_Table_Kind kTransmitKind{
@@ -104,6 +123,9 @@ const Frame_Table_Kind kTransmitKind{
     &After_Blank<Transmit_List, &Transmit_List_From_Table>,
     &Save<Transmit_List, &Transmit_List_From_Table, &Write_Transmit_Frames>,
     &Warnings<Transmit_List, &Transmit_List_From_Table>,
+    &New_Row_Defaults<Transmit_Frame, &Transmit_Frame_From_Cells>,
+    true,
+    &Typed_Cells<Transmit_Frame, &Transmit_Frame_Texts>,
 };
 
 QString Dropped_File_Rows_Question(int file_rows, const Text_Table& texts) {
@@ -134,6 +156,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   ACG->setObjectName(QLatin1String(kind_.grid_name));
   ACG->Set_Jump_Setting([this] { return state_.Enable_Jump_Field_Tables; });
   model_.Reset(kind_.blank(texts_));
+  model_.Set_New_Row_Defaults(kind_.new_row_defaults);
   for (std::size_t column = 1; column < kind_.columns.size(); ++column) {
     ACG->setColumnWidth(static_cast<int>(column) - 1, kind_.columns[column].initial_width);
   }
@@ -161,6 +184,8 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   Btn_PasteRow = make_button("edit-paste", QStyle::SP_DialogApplyButton);
   Btn_CreateSWAP = make_button("view-refresh", QStyle::SP_BrowserReload);
   Btn_Map = make_button("view-grid", QStyle::SP_FileDialogDetailedView);
+  Btn_ImportDbc = make_button("document-import", QStyle::SP_DialogOpenButton);
+  Btn_ImportDbc->setObjectName(QStringLiteral("Btn_ImportDbc"));
   Btn_Map->hide();
   connect(Btn_OK, &QPushButton::clicked, this, &Frame_Table_Window::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &Frame_Table_Window::reject);
@@ -169,6 +194,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   connect(Btn_CopyRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CopyRowClick);
   connect(Btn_PasteRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_PasteRowClick);
   connect(Btn_CreateSWAP, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CreateSWAPClick);
+  connect(Btn_ImportDbc, &QPushButton::clicked, this, &Frame_Table_Window::Btn_ImportDbcClick);
   connect(Btn_Map, &QPushButton::clicked, this, [this] {
     if (open_map_) open_map_(this);
   });
@@ -178,6 +204,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   for (QPushButton* button : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_CreateSWAP}) {
     buttons->addWidget(button);
   }
+  buttons->addWidget(Btn_ImportDbc);
   buttons->addStretch(1);
   buttons->addWidget(Btn_Map);
 
@@ -206,6 +233,7 @@ void Frame_Table_Window::Set_Lang() {
     Caption_And_Hint(buttons[i], texts_, first + kButtonCaptionText + offset, first + kButtonHintText + offset);
   }
   Caption_And_Hint(Btn_Map, texts_, text::kMapButton, text::kMapButtonHint);
+  Caption_And_Hint(Btn_ImportDbc, texts_, text::kDbcImportButton, text::kDbcImportButtonHint);
   hints_.clear();
   for (std::size_t column = 0; column < kind_.columns.size(); ++column) {
     const Column_Description& description = kind_.columns[column];
@@ -344,6 +372,36 @@ void Frame_Table_Window::Btn_CreateSWAPClick() {
   if (bytes_swap_.exec() != QDialog::Accepted) return;
   const std::string code = Swap_Value_Text(bytes_swap_.Value());
   model_.Edit([row, &code](Cell_Table& cells) { cells.At(row, kSwapColumn) = code; });
+}
+
+void Frame_Table_Window::Btn_ImportDbcClick() {
+  ACG->Commit_Edit();
+  auto choose = choose_file_ ? choose_file_ : [this](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), Path_Text(state_.Path_Project),
+                                        Text_Of(texts_, text::kDbcFilter));
+  };
+  Dbc_Import_Dialog dialog(texts_, kind_.transmit, choose, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  Import_Frames(dialog.Chosen_Frames());
+}
+
+bool Frame_Table_Window::Import_Frames(const std::vector<Typed_Frame>& frames) {
+  const Cell_Table& table = model_.Table();
+  bool used = false;
+  for (int row = 1; row < table.Row_Count() && !used; ++row) used = table.Row_Used(row);
+  if (used && !messages_.Ask(this, Text_Of(texts_, text::kDbcReplaceRows))) return false;
+  model_.Edit([this, &frames](Cell_Table& cells) {
+    for (int row = 1; row < cells.Row_Count(); ++row) {
+      const std::size_t index = static_cast<std::size_t>(row - 1);
+      const std::vector<std::string> texts =
+          index < frames.size() ? kind_.typed_cells(frames[index]) : std::vector<std::string>();
+      for (int column = 1; column < cells.Column_Count(); ++column) {
+        const std::size_t at = static_cast<std::size_t>(column - 1);
+        cells.At(row, column) = at < texts.size() ? texts[at] : std::string();
+      }
+    }
+  });
+  return true;
 }
 
 void Frame_Table_Window::ACG_DblClickCell(int row, int column) {

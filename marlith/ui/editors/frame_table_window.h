@@ -15,8 +15,10 @@
 #include "common/ui/message_service.h"
 #include "marlith/model/frame_lists.h"
 #include "marlith/model/table_helpers.h"
+#include "marlith/model/typed_frames.h"
 #include "marlith/texts/text_table.h"
 #include "marlith/ui/editors/file_guard.h"
+#include "marlith/ui/editors/frame_columns.h"
 #include "marlith/ui/editors/frame_grid.h"
 #include "marlith/ui/editors/frame_table_model.h"
 #include "marlith/workspace/workspace_state.h"
@@ -51,6 +53,10 @@ struct Frame_Table_Kind {
   bool (*rows_after_blank)(const Cell_Table& table);
   common::Status (*write)(const std::filesystem::path& file, const Cell_Table& table);
   std::vector<std::string> (*warnings)(const Cell_Table& table, const Text_Table& texts);
+  void (*new_row_defaults)(Cell_Table& table, int row);
+  bool transmit;
+  // A frame from elsewhere (a CAN database) as the cells of a row.
+  std::vector<std::string> (*typed_cells)(const Typed_Frame& frame);
 };
 
 extern const Frame_Table_Kind kReceiveKind;
@@ -87,6 +93,14 @@ class Frame_Table_Window : public QDialog {
   // button is hidden.
   void Set_Map_Opener(std::function<void(QWidget*)> open_map);
 
+  // What "Browse..." of the import dialog asks with; a file dialog unless
+  // set.
+  void Set_File_Chooser(std::function<QString(QWidget*)> choose_file) { choose_file_ = std::move(choose_file); }
+
+  // The rows become these frames, the rest blank; asks first when the table
+  // holds anything. Whether they were put in.
+  bool Import_Frames(const std::vector<Typed_Frame>& frames);
+
   const Cell_Table& Table() const { return model_.Table(); }
   Frame_Table_Model& Model() { return model_; }
   // The hint of each data column, entry 0 for column 1.
@@ -105,6 +119,7 @@ class Frame_Table_Window : public QDialog {
   QPushButton* Btn_PasteRow;
   QPushButton* Btn_CreateSWAP;
   QPushButton* Btn_Map;
+  QPushButton* Btn_ImportDbc;
 
  signals:
   // The list was written to its file.
@@ -118,6 +133,7 @@ class Frame_Table_Window : public QDialog {
   void Btn_CopyRowClick();
   void Btn_PasteRowClick();
   void Btn_CreateSWAPClick();
+  void Btn_ImportDbcClick();
   void ACG_DblClickCell(int row, int column);
   // The current data row, 0 when no cell is current.
   int Current_Row() const;
@@ -131,6 +147,7 @@ class Frame_Table_Window : public QDialog {
   Frame_Table_Model model_;
   QStringList hints_;
   std::function<void(QWidget*)> open_map_;
+  std::function<QString(QWidget*)> choose_file_;
   bool do_copy_ = false;
   int file_rows_ = 0;
   // The list as loaded, to tell whether anything changed.

@@ -421,8 +421,6 @@ TEST_F(Sim, MemoryReportShowsWrittenRangesAndFirmwareInformation) {
   EXPECT_EQ(sim_->Converter().Memory().Area_Contents(kProjectArea), std::string(16, '\0'));
 }
 
-}  // namespace
-
 namespace slcan_side {
 
 // An extended frame command carrying 8 characters of message text.
@@ -514,3 +512,5 @@ TEST_F(Slcan_Sim, WhatTheUpdaterNeverNeedsIsAViolation) {
     EXPECT_EQ(answer.back(), '\a') << c.sent;
   }
 }
+
+}  // namespace

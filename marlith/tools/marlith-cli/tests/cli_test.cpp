@@ -275,7 +275,8 @@ TEST_F(Cli, CheckPrintsTheFirstFaultOfEachFile) {
   EXPECT_EQ(faults.out,
             "Error PROFIBUS!! ID Device must be between 1 and 125\n"
             "Error row 2!! CobID must be between 0 and 2047\n"
-            "Error row 1!! Dimension must be between 1 and 8\n");
+            "Error row 1!! Dimension must be between 1 and 8\n"
+            "Warning! Transmit row 1: neither OnChange nor OnTimer is ticked: the converter never sends this frame\n");
 
   // Warnings follow their list's fault; they fail the check only when asked.
   const std::string warning =
@@ -480,7 +481,8 @@ TEST_F(Cli, ArgumentsAndHelp) {
   EXPECT_EQ(help.exit_code, 0);
   for (const char* word :
        {"image DIR -o FILE", "gsd DIR -o FILE", "map DIR [--json]", "check DIR [--strict]",
-        "decode IMAGE -o FOLDER [--force]", "texts [LANGFILE]", "check-language LANGFILE", "Exit status"}) {
+        "decode IMAGE -o FOLDER [--force]", "texts [LANGFILE]", "check-language LANGFILE",
+        "dbc DIR -o FILE [--node NAME]", "import-dbc FILE -o FOLDER [--node NAME] [--force]", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::vector<std::string>> wrong = {
@@ -495,6 +497,10 @@ TEST_F(Cli, ArgumentsAndHelp) {
       {"check-language", "a.lng", "b.lng"},
       {"decode", (kGeneratorData / "full_configuration_bank1.bin").string()},
       {"decode", "-o", (work_ / "out").string()},
+      {"dbc", (kFixtures / "valid").string()},
+      {"dbc", (kFixtures / "valid").string(), "-o", (work_ / "x.dbc").string(), "--node"},
+      {"import-dbc", "-o", (work_ / "out").string()},
+      {"import-dbc", "plant.dbc"},
   };
   for (const auto& args : wrong) {
     const Run_Result r = Run(args);

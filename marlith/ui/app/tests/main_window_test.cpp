@@ -117,8 +117,8 @@ class Main_Window_Test : public QObject {
     QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
     QCOMPARE(Label("L_Name_Conf_L2"), workspace_->Text(text::kNoConfigurationHint));
     When_Modal<QDialog> any_window([](QDialog& dialog) { dialog.reject(); });
-    for (const char* name : {"Btn_Prm_Gen", "Btn_CAN_Rec_Frame", "Btn_CAN_Send_Frame", "Btn_PROFIBUS_GSD",
-                             "Btn_CreateBin"}) {
+    for (const char* name :
+         {"Btn_Prm_Gen", "Btn_CAN_Rec_Frame", "Btn_CAN_Send_Frame", "Btn_PROFIBUS_GSD", "Btn_DBC", "Btn_CreateBin"}) {
       workspace_->messages.Clear();
       Button(name)->click();
       QCOMPARE(workspace_->messages.errors, QStringList{workspace_->Text(text::kProjectNotValid)});
@@ -981,6 +981,33 @@ class Main_Window_Test : public QObject {
     Button("Btn_PROFIBUS_GSD")->click();
     QCOMPARE(workspace_->messages.questions, QStringList{workspace_->Text(text::kGsdOverwrite)});
     QVERIFY(Read_Text_File(target).find("#Profibus_DP") != std::string::npos);
+  }
+
+  // The save dialog suggests the configuration's name; the file is what
+  // the frame lists say, and a list the check refuses writes nothing.
+  void Dbc_Is_Written_Beside_The_Gsd_File() {
+    Make_Active("Plant");
+    const std::filesystem::path folder = workspace_->state.Path_Project;
+    Write_Text_File(workspace_->state.File_CAN_Send_Frames,
+                    "<Transmit_Frames><row COBID=\"0x201\" CAN_Type=\"2.0A (11 bits)\" Dim=\"2\" SWAP=\"0\" "
+                    "OnChange=\"N\" OnTimer=\"Y\" Time=\"50\" Mnemonic=\"Valves\"/></Transmit_Frames>");
+    save_answer_ = QString::fromStdString((folder / "line").string());
+    Button("Btn_DBC")->click();
+    QCOMPARE(save_questions_, (QStringList{QString::fromStdString((folder / "Plant.dbc").string()),
+                                           workspace_->Text(text::kDbcFilter)}));
+    QVERIFY(workspace_->messages.errors.isEmpty());
+    const std::string text = Read_Text_File(folder / "line.dbc");
+    QVERIFY(text.find("BO_ 513 Valves: 2 Converter\n") != std::string::npos);
+    QVERIFY(text.find("BA_ \"GenMsgCycleTime\" BO_ 513 50;") != std::string::npos);
+
+    Write_Text_File(workspace_->state.File_CAN_Send_Frames,
+                    "<Transmit_Frames><row COBID=\"0x201\" CAN_Type=\"2.0A (11 bits)\" Dim=\"9\" SWAP=\"0\" "
+                    "OnChange=\"Y\" OnTimer=\"N\" Time=\"\" Mnemonic=\"\"/></Transmit_Frames>");
+    save_answer_ = QString::fromStdString((folder / "other.dbc").string());
+    Button("Btn_DBC")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(workspace_->messages.errors[0].endsWith(QStringLiteral("Error row 1!! Dimension must be between 1 and 8")));
+    QVERIFY(!std::filesystem::exists(folder / "other.dbc"));
   }
 
   void Gsd_Save_Dialog_Cancelled_Writes_Nothing() {

@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <vector>
 
 #include "editor_test_support.h"
 #include "marlith/model/frame_lists.h"
+#include "marlith/texts/text_ids.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/dbc_import_dialog.h"
 #include "marlith/ui/editors/frame_table_window.h"
 
 using namespace marlith;
@@ -74,6 +77,24 @@ std::string Receive_File_Rows(int count) {
   return content + "</Receive_Frames><!--SW_VERSION = 1.000-->";
 }
 
+// Two nodes that talk to each other and a gauge that only listens; one
+// message too long for a classic CAN frame.
+const char* const kPlantDbc =
+    "VERSION \"\"\n\nNS_ :\n\tCM_\n\nBS_:\n\nBU_: Converter Engine Gauge\n\n"
+    "BO_ 385 EngineData: 8 Engine\n SG_ Speed : 0|16@1+ (1,0) [0|65535] \"rpm\" Converter,Gauge\n\n"
+    "BO_ 2566914065 Setpoints: 4 Converter\n SG_ SP : 0|16@1+ (1,0) [0|65535] \"\" Engine\n\n"
+    "BO_ 513 Command: 2 Converter\n SG_ C : 0|8@1+ (1,0) [0|255] \"\" Engine\n\n"
+    "BO_ 768 Big: 64 Engine\n SG_ B : 0|8@1+ (1,0) [0|255] \"\" Converter\n\n"
+    "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\nBA_ \"GenMsgCycleTime\" BO_ 2566914065 100;\n";
+
+std::vector<Qt::CheckState> Ticks(const Dbc_Import_Dialog& dialog) {
+  std::vector<Qt::CheckState> ticks;
+  for (int row = 0; row < dialog.ACG_Messages->rowCount(); ++row) {
+    ticks.push_back(dialog.ACG_Messages->item(row, 0)->checkState());
+  }
+  return ticks;
+}
+
 }  // namespace
 
 class Frame_Table_Window_Test : public QObject {
@@ -116,6 +137,10 @@ class Frame_Table_Window_Test : public QObject {
   void double_click_fits_a_column_by_the_setting();
   void check_box_cells_toggle_between_y_and_n();
   void type_column_offers_only_the_two_frame_formats();
+  void typing_a_cobid_gives_a_new_row_working_defaults();
+  void dbc_dialog_ticks_what_the_chosen_node_sends_or_receives();
+  void dbc_import_replaces_the_rows_after_asking();
+  void tables_convert_both_ways_with_headers_and_row_numbers();
 };
 
 void Frame_Table_Window_Test::windows_have_their_sizes_columns_and_headers() {
@@ -355,10 +380,12 @@ void Frame_Table_Window_Test::ok_reports_the_first_fault_exactly_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("fault");
   QTest::newRow("receive Dim 9") << false << 2 << 3 << "9" << "Error row 2!! Dimension must be between 1 and 8";
-  QTest::newRow("receive TimeOut blank")
-      << false << 3 << 5 << "" << "Error row 3!! TimeOut must be between 0 and 100000000 milliseconds";
-  QTest::newRow("transmit OnTimer without Time")
-      << true << 1 << 6 << "y" << "Error row 1!! Time must be between 0 and 100000000 milliseconds";
+  QTest::newRow("receive TimeOut blank") << false << 3 << 5 << ""
+                                         << "Error row 3!! TimeOut is empty";
+  QTest::newRow("transmit SWAP blank") << true << 2 << 4 << " "
+                                       << "Error row 2!! SWAP is empty";
+  QTest::newRow("transmit OnTimer without Time") << true << 1 << 6 << "y"
+                                                 << "Error row 1!! Time is empty";
   QTest::newRow("receive 11-bit identifier above 2047")
       << false << 2 << 1 << "2048" << "Error row 2!! CobID must be between 0 and 2047";
 }
@@ -761,6 +788,132 @@ void Frame_Table_Window_Test::type_column_offers_only_the_two_frame_formats() {
   list->setCurrentIndex(1);
   setup.receive.ACG->Commit_Edit();
   QCOMPARE(setup.receive.Table().At(1, 2), std::string("2.0B (29 bits)"));
+}
+
+void Frame_Table_Window_Test::typing_a_cobid_gives_a_new_row_working_defaults() {
+  Frame_Setup setup;
+  for (const bool transmit : {false, true}) {
+    Frame_Table_Window& window = setup.Window(transmit);
+    window.show();
+    Set_Cell(window, 2, 1, "0x181");
+    const std::vector<std::string> expected = transmit
+                                                  ? std::vector<std::string>{"0x181", "", "", "0", "N", "N", "", ""}
+                                                  : std::vector<std::string>{"0x181", "", "", "0", "0", ""};
+    QCOMPARE(Row_Of(window, 2), expected);
+    // A row that already has a COB-ID keeps what the user typed.
+    Set_Cell(window, 2, 4, "");
+    Set_Cell(window, 2, 1, "0x182");
+    QCOMPARE(window.Table().At(2, 4), std::string());
+    window.reject();
+  }
+}
+
+void Frame_Table_Window_Test::tables_convert_both_ways_with_headers_and_row_numbers() {
+  const Editor_Setup setup;
+  const Text_Table& English = setup.texts;
+  Transmit_List list{};
+  list[0] = Transmit_Frame{"1", "2.0A (11 bits)", "8", "0", "Y", "N", "", "m"};
+  list[29] = Transmit_Frame{"30", "2.0B (29 bits)", "2", "1", "N", "Y", "5", ""};
+  const Cell_Table table = Make_Frame_Table(list, English);
+  QCOMPARE(table.Row_Count(), 31);
+  QCOMPARE(table.Column_Count(), kTransmitColumns);
+  QCOMPARE(table.At(0, 0), std::string("N"));
+  QCOMPARE(table.At(0, 3), std::string("Dimension"));
+  QCOMPARE(table.At(0, 8), std::string("Mnemonic"));
+  QCOMPARE(table.At(30, 0), std::string("30"));
+  QCOMPARE(table.At(1, 5), std::string("Y"));
+  QVERIFY(table.Is_Check_Box_Column(5));
+  QVERIFY(table.Is_Check_Box_Column(6));
+  QVERIFY(!table.Is_Check_Box_Column(7));
+  QVERIFY(Transmit_List_From_Table(table) == list);
+
+  Receive_List receive{};
+  receive[4] = Receive_Frame{"5", "2.0A (11 bits)", "8", "0", "0", "five"};
+  const Cell_Table receive_table = Make_Frame_Table(receive, English);
+  QCOMPARE(receive_table.Column_Count(), kReceiveColumns);
+  QCOMPARE(receive_table.At(0, 5), std::string("TimeOut"));
+  QCOMPARE(receive_table.At(5, 6), std::string("five"));
+  QVERIFY(Receive_List_From_Table(receive_table) == receive);
+}
+
+void Frame_Table_Window_Test::dbc_dialog_ticks_what_the_chosen_node_sends_or_receives() {
+  Frame_Setup setup;
+  const std::filesystem::path file = setup.state.Path_Project / "plant.dbc";
+  Write_Text_File(file, kPlantDbc);
+  constexpr auto kOn = Qt::Checked;
+  constexpr auto kOff = Qt::Unchecked;
+
+  Dbc_Import_Dialog receive(setup.texts, false, {});
+  receive.Load(Q(file.string()));
+  QCOMPARE(receive.CB_Node->currentText(), QStringLiteral("Converter"));
+  QCOMPARE(receive.ACG_Messages->rowCount(), 4);
+  QCOMPARE(receive.ACG_Messages->item(1, 2)->text(), QStringLiteral("0x19000011"));
+  QCOMPARE(Ticks(receive), (std::vector<Qt::CheckState>{kOn, kOff, kOff, kOff}));
+  // The CAN FD message cannot be ticked.
+  QVERIFY(!(receive.ACG_Messages->item(3, 0)->flags() & Qt::ItemIsUserCheckable));
+  receive.CB_Node->setCurrentText(QStringLiteral("Engine"));
+  QCOMPARE(Ticks(receive), (std::vector<Qt::CheckState>{kOff, kOn, kOn, kOff}));
+  receive.ACG_Messages->item(0, 0)->setCheckState(Qt::Checked);
+  const std::vector<Typed_Frame> frames = receive.Chosen_Frames();
+  QCOMPARE(frames.size(), std::size_t{3});
+  QCOMPARE(frames[0].mnemonic, std::string("EngineData"));
+  QCOMPARE(frames[1].time_out, 0u);
+
+  // The transmit window's frames are sent on their cycle time, else on change.
+  Dbc_Import_Dialog transmit(setup.texts, true, [&file](QWidget*) { return Q(file.string()); });
+  transmit.Btn_Browse->click();
+  QCOMPARE(transmit.E_File->text(), Q(file.string()));
+  QCOMPARE(Ticks(transmit), (std::vector<Qt::CheckState>{kOff, kOn, kOn, kOff}));
+  const std::vector<Typed_Frame> sent = transmit.Chosen_Frames();
+  QVERIFY(sent[0].on_timer && sent[0].time == 100 && !sent[0].on_change);
+  QVERIFY(sent[1].on_change && !sent[1].on_timer);
+
+  // Enter in the file field reads the file and leaves the dialog open.
+  transmit.show();
+  transmit.E_File->clear();
+  transmit.E_File->setFocus();
+  QTest::keyClicks(transmit.E_File, Q(file.string()));
+  QTest::keyClick(transmit.E_File, Qt::Key_Return);
+  QVERIFY(transmit.isVisible());
+  QCOMPARE(transmit.ACG_Messages->rowCount(), 4);
+
+  Write_Text_File(file, "BU_: Converter\nBO_ 1 Foo 8 Converter\n");
+  transmit.Load(Q(file.string()));
+  QCOMPARE(transmit.ACG_Messages->rowCount(), 0);
+  QVERIFY(transmit.L_Problem->isVisibleTo(&transmit));
+  QVERIFY(transmit.L_Problem->text().contains(QStringLiteral("line 2: expected ':'")));
+}
+
+void Frame_Table_Window_Test::dbc_import_replaces_the_rows_after_asking() {
+  Frame_Setup setup;
+  const std::filesystem::path file = setup.state.Path_Project / "plant.dbc";
+  Write_Text_File(file, kPlantDbc);
+  TFTransmitCAN& window = setup.transmit;
+  window.Set_File_Chooser([&file](QWidget*) { return Q(file.string()); });
+  window.show();
+  Set_Row(window, 3, kTransmitRow);
+  // The dialog as the user works it: Browse, then OK.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<Dbc_Import_Dialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog != nullptr);
+    dialog->Btn_Browse->click();
+    dialog->Btn_OK->click();
+  });
+  setup.messages.answers = {false};
+  window.Btn_ImportDbc->click();
+  QCOMPARE(setup.messages.questions, QStringList{Q(setup.texts[marlith::text::kDbcReplaceRows])});
+  QCOMPARE(Row_Of(window, 3), kTransmitRow);
+
+  setup.messages.Clear();
+  setup.messages.answers = {true};
+  QVERIFY(window.Import_Frames(std::vector<Typed_Frame>{
+      Check_Frame(Transmit_Frame{"0x19000011", "2.0B (29 bits)", "4", "0", "N", "Y", "100", "Setpoints"}, 1).frame}));
+  QCOMPARE(Row_Of(window, 1),
+           (std::vector<std::string>{"0x19000011", "2.0B (29 bits)", "4", "0x00", "N", "Y", "100", "Setpoints"}));
+  QCOMPARE(Row_Of(window, 3), Blank_Row(window));
+  window.Btn_OK->click();
+  QVERIFY(setup.messages.errors.isEmpty());
+  QVERIFY(Read_Text_File(setup.state.File_CAN_Send_Frames).find("Mnemonic=\"Setpoints\"") != std::string::npos);
 }
 
 QTEST_MAIN(Frame_Table_Window_Test)
