@@ -27,6 +27,7 @@
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/ui/editors/par_gen_window.h"
 #include "marlith/ui/window_texts.h"
@@ -397,7 +398,7 @@ void TFMarlithFirmWare::Create_GSD() {
   const common::Result<bool> loaded =
       Load_GSD_Modules(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames, layout);
   if (!loaded) {
-    context_.messages.Error(this, To_Q(loaded.error().message));
+    context_.messages.Error(this, Read_Failure_Text(loaded.error()));
     return;
   }
   if (!loaded.value()) {
@@ -426,6 +427,13 @@ void TFMarlithFirmWare::Create_GSD() {
   }
   gsd_written_ = {state.Path_Project, *file};
   Show_Gsd_Written();
+}
+
+QString TFMarlithFirmWare::Read_Failure_Text(const common::Error& error) const {
+  const Workspace_State& state = context_.state;
+  return Unreadable_File_Text({state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames},
+                              context_.texts)
+      .value_or(To_Q(error.message));
 }
 
 void TFMarlithFirmWare::Show_Gsd_Written() {
@@ -465,7 +473,7 @@ void TFMarlithFirmWare::Update_Device() {
   const common::Result<Bin_Image> image =
       Compile_Bin(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames);
   if (!image) {
-    context_.messages.Error(this, To_Q(image.error().message));
+    context_.messages.Error(this, Read_Failure_Text(image.error()));
     return;
   }
   if (const common::Status saved = Save_Bin(state.Path_Project, image.value()); !saved) {

@@ -125,6 +125,9 @@ class TFMarlithFirmWare : public QWidget {
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
   void Show_Gsd_Written();
+  // Why the active configuration's files could not be read, in the language
+  // in use where it is a file that is damaged or unreadable.
+  QString Read_Failure_Text(const common::Error& error) const;
   // The outcome of the active configuration's last update, in the language
   // in use.
   void Show_Last_Update();

@@ -13,7 +13,23 @@ namespace {
 
 constexpr std::string_view kDamagedSuffix = ".damaged";
 
+QString Problem_Text(const std::filesystem::path& file, const common::Xml_Problem& problem, const Text_Table& texts) {
+  if (problem.kind == common::Xml_Problem::Kind::kUnreadable) return To_Q(problem.detail);
+  return Text_With(texts, text::kFileNotWellFormed,
+                   {Path_Text(file), To_Q(problem.detail), QString::number(problem.offset)});
+}
+
 }  // namespace
+
+std::optional<QString> Unreadable_File_Text(std::initializer_list<std::filesystem::path> files,
+                                            const Text_Table& texts) {
+  for (const std::filesystem::path& file : files) {
+    if (const std::optional<common::Xml_Problem> problem = common::Xml_File_Problem(file)) {
+      return Problem_Text(file, *problem, texts);
+    }
+  }
+  return std::nullopt;
+}
 
 Edited_File Check_Edited_File(QWidget* parent, const std::filesystem::path& file, int fresh_start_text,
                               const Text_Table& texts, common::ui::Message_Service& messages) {
@@ -23,8 +39,7 @@ Edited_File Check_Edited_File(QWidget* parent, const std::filesystem::path& file
     messages.Error(parent, Text_With(texts, text::kFileUnreadable, {To_Q(problem->detail)}));
     return Edited_File::kRefused;
   }
-  const QString damage = Text_With(texts, text::kFileNotWellFormed,
-                                   {Path_Text(file), To_Q(problem->detail), QString::number(problem->offset)});
+  const QString damage = Problem_Text(file, *problem, texts);
   const common::Result<std::filesystem::path> copy_name = common::Free_Copy_Name(file, kDamagedSuffix);
   if (!copy_name) {
     messages.Error(parent, damage + QLatin1Char('\n') +

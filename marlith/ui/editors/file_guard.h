@@ -2,8 +2,11 @@
 // What the editors share about the file they edit: a file that exists but
 // cannot be read is never written over unasked, and edits are not dropped
 // without a question.
+#include <QString>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "common/ui/message_service.h"
@@ -27,6 +30,13 @@ enum class Edited_File {
 // without its content. `fresh_start_text` says what the editor then shows.
 Edited_File Check_Edited_File(QWidget* parent, const std::filesystem::path& file, int fresh_start_text,
                               const Text_Table& texts, common::ui::Message_Service& messages);
+
+// A read failure of configuration files as the user's language words it:
+// the first of `files` that cannot be read as XML, named with why (an
+// unreadable one in the system's words); nothing when none of them fails
+// that way, and the caller shows its own message.
+std::optional<QString> Unreadable_File_Text(std::initializer_list<std::filesystem::path> files,
+                                            const Text_Table& texts);
 
 // What an editor asks before each showing, by exec() or by show(): the
 // file is looked at once per showing, and a refusal keeps the editor closed.

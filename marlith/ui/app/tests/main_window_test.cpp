@@ -387,15 +387,23 @@ class Main_Window_Test : public QObject {
     QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
   }
 
+  // A damaged file is named, in the language in use, by the steps that
+  // read the saved files; nothing is written.
   void Update_Device_With_A_Broken_File_Names_It_And_Opens_Nothing() {
     Make_Active("Plant");
+    workspace_->texts.Set(text::kFileNotWellFormed, "{0} ist beschädigt ({1}, Byte {2}).");
     Write_Text_File(workspace_->state.File_ParGen, "<Par_Gen><CAN_BAUDRATE>9</Par_Gen>");
     When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
     Button("Btn_CreateBin")->click();
+    const QString named = Path_Text(workspace_->state.File_ParGen) + QStringLiteral(" ist beschädigt (");
     QCOMPARE(workspace_->messages.errors.size(), 1);
-    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("ParGen.xml")));
+    QVERIFY2(workspace_->messages.errors[0].startsWith(named), qPrintable(workspace_->messages.errors[0]));
     QVERIFY(!boot.seen);
     QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 2);
+    QVERIFY2(workspace_->messages.errors[1].startsWith(named), qPrintable(workspace_->messages.errors[1]));
+    QVERIFY(save_questions_.isEmpty());
   }
 
   void Update_Device_Whose_Image_Cannot_Be_Saved_Opens_Nothing() {
