@@ -329,8 +329,6 @@ const std::vector<std::pair<int, const char*>>& Builtin_Texts() {
       {1636, "Device Not Found!"},
       {1637, "Error!!! Check the Ip Address"},
       {1638, "Select the COM Port (USB to CAN) for the Update"},
-      {1639, "The firmware file %s is missing. Start the update anyway?"},
-      {1640, "The firmware file %s is missing. Update only the configuration?"},
       {1641, "Select the COM port of USB to CAN Converter"},
       {1642, "Select the CAN Baudrate for the Update"},
       {1643, "Search Baudrate"},

@@ -154,8 +154,6 @@ inline constexpr int kGsdFilter = 552;             // "Generic Station Descripti
 inline constexpr int kGsdNeedsParameters = 1504;   // "Error! Please set the Set Communication Parameter ..."
 
 // Update dialog.
-inline constexpr int kFirmwareMissingAsk = 1639;   // "The firmware file %s is missing. Start the update anyway?"
-inline constexpr int kFirmwareMissingConfigurationOnly = 1640;  // "... Update only the configuration?"
 inline constexpr int kUpdatePortLabel = 1641;                   // "Select the COM port of USB to CAN Converter"
 inline constexpr int kUpdateBitRateLabel = 1642;                // "Select the CAN Baudrate for the Update"
 inline constexpr int kSearchBitRate = 1643;                     // "Search Baudrate", entry 0 of the bit-rate list
