@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev libgtest-dev libgmock-dev
+  # SocketCAN links (bit rate, up and down) through netlink
+  libnl-route-3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n
   clang libclang-rt-dev clang-format

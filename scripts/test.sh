@@ -37,7 +37,7 @@ phase "tests under ASan+UBSan" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=pri
 
 # Only what runs more than one thread: the rest gains nothing from TSan.
 tsan_tests=(busflash_channel_tests busflash_adapter_tests busflash_slcan_tests busflash_socketcan_tests busflash_boot_tests
-            busflash_sim_tests busflash_auto_tests busflash_ui_main_window_test)
+            busflash_sim_tests busflash_auto_tests busflash_listen_tests busflash_ui_main_window_test)
 tsan_labels="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TSAN=ON -DSUITE_BUILD_GUI=ON -DSUITE_WERROR=ON
 phase "build under TSan" cmake --build build-tsan -j"$jobs" --target "${tsan_tests[@]}"

@@ -12,11 +12,27 @@ namespace {
 
 // Send_Line's buffer holds 601 bytes: the text and CR LF.
 constexpr std::size_t kMaxLineText = 599;
+// How an slcan adapter refuses a command it does not know.
+constexpr std::uint8_t kBell = 0x07;
 
 }  // namespace
 
 Usb_Can_Channel::Usb_Can_Channel(const std::string& port_name, Port_Factory ports, const Channel_Setup& setup)
     : Serial_Channel(port_name, common::serial::kBitRate, std::move(ports), setup) {}
+
+std::optional<std::string> Usb_Can_Channel::Listen_Refusal() const {
+  return "the " + std::string(Kind_Name()) +
+         " cannot listen to the bus: its reception records carry no data length, and the identifier maps that "
+         "would open it to every frame are not known; listen through an slcan adapter (" +
+         std::string(common::updater::kSlcanPrefix) + "DEVICE) or a SocketCAN interface (" +
+         std::string(common::updater::kSocketCanPrefix) + "IFNAME)";
+}
+
+std::string Usb_Can_Channel::Answer_Hint() const {
+  if (!bell_read_) return {};
+  return "an slcan adapter seems to answer on " + Device() + " (it refuses this adapter's commands with BEL): try " +
+         std::string(common::updater::kSlcanPrefix) + Device();
+}
 
 common::Status Usb_Can_Channel::Send_Line(std::string_view text) {
   std::string line(text.substr(0, kMaxLineText));
@@ -59,6 +75,7 @@ common::Result<int> Usb_Can_Channel::Take(int units) {
   const common::Result<int> n = Port()->Read(buffer);
   if (!n) return n.error();
   if (*n <= 0) return 0;
+  if (std::find(buffer.begin(), buffer.begin() + *n, kBell) != buffer.begin() + *n) bell_read_ = true;
   collected_.append(buffer.begin(), buffer.begin() + *n);
   return *n;
 }

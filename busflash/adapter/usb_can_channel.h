@@ -3,6 +3,7 @@
 // lines ("BAUDRATE_CAN=...", CR LF), "SEND_PACKET=" frame lines, and "PR="
 // reception records in the byte stream. Its waits count bytes, as the
 // adapter's driver queue shows them.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ class Usb_Can_Channel final : public Serial_Channel {
   common::updater::Interface_Kind Kind() const override { return common::updater::Interface_Kind::kUsbCanAdapter; }
 
   bool Adapter_Confirmed() const override { return false; }
+  // An slcan adapter answers each of this adapter's lines with BEL, which
+  // the USB-CAN adapter never sends: once one was read, the hint names the
+  // slcan form of the port argument.
+  std::string Answer_Hint() const override;
+  // Its reception records carry no data length, and the identifier maps
+  // that would open it to every frame are not known.
+  std::optional<std::string> Listen_Refusal() const override;
 
   // Purges both queues, then writes the text and CR LF in one call; at most
   // 599 characters of text.
@@ -37,6 +45,7 @@ class Usb_Can_Channel final : public Serial_Channel {
 
  private:
   std::string collected_;
+  bool bell_read_ = false;
 };
 
 }  // namespace busflash

@@ -27,6 +27,7 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
   bool options_ended = false;
   bool help = false;
   bool list_ports = false;
+  bool seconds_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (options_ended || !argument.starts_with('-') || argument.size() < 2 ||
@@ -61,7 +62,7 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    if (name != "--max-tries" && name != "--time-scale") {
+    if (name != "--max-tries" && name != "--time-scale" && name != "--seconds") {
       return common::Error{"unknown option " + std::string(argument)};
     }
     if (!value) {
@@ -74,6 +75,14 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
         return common::Error{"--max-tries needs a whole number of 0 or more, not \"" + std::string(*value) + "\""};
       }
       parsed.max_tries = *tries;
+    } else if (name == "--seconds") {
+      const std::optional<std::int32_t> seconds = common::Parse_Int32(*value);
+      if (!seconds || *seconds < 1 || *seconds > kMaxListenSeconds) {
+        return common::Error{"--seconds needs a whole number of seconds from 1 to " +
+                             std::to_string(kMaxListenSeconds) + ", not \"" + std::string(*value) + "\""};
+      }
+      parsed.listen_seconds = *seconds;
+      seconds_given = true;
     } else {
       const std::optional<double> scale = Parse_Scale(*value);
       if (!scale) {
@@ -95,8 +104,11 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
   for (const Subcommand& candidate : kSubcommands) {
     if (!positional.empty() && positional.front() == candidate.name) subcommand = &candidate;
   }
+  const common::Error json_elsewhere{"--json belongs to identify and listen"};
+  const common::Error seconds_elsewhere{"--seconds belongs to listen"};
   if (subcommand == nullptr) {
-    if (parsed.json) return common::Error{"--json belongs to identify"};
+    if (parsed.json) return json_elsewhere;
+    if (seconds_given) return seconds_elsewhere;
     if (positional.empty()) return common::Error{"the port and the other arguments are missing"};
     if (positional.size() > kUpdaterArgumentCount) {
       return common::Error{"too many arguments: the updater takes " + std::to_string(kUpdaterArgumentCount)};
@@ -108,9 +120,16 @@ common::Result<Cli_Arguments> Parse_Cli_Arguments(std::span<const std::string> a
   if (positional.size() != wanted) {
     return common::Error{name + " takes PORT INDEX" + (subcommand->takes_file ? " FILE" : "")};
   }
-  if (parsed.json && subcommand->action != Cli_Action::kIdentify) return common::Error{"--json belongs to identify"};
+  const bool listen = subcommand->action == Cli_Action::kListen;
+  if (parsed.json && subcommand->action != Cli_Action::kIdentify && !listen) return json_elsewhere;
+  if (seconds_given && !listen) return seconds_elsewhere;
   const std::optional<std::int32_t> index = common::Parse_Int32(positional[2]);
   const auto last = static_cast<std::int32_t>(common::updater::kBitRateChoices.size() - 1);
+  // Listening needs the rate of the bus: nothing answers a search.
+  if (listen && (!index || *index <= common::updater::kSearchIndex || *index > last)) {
+    return common::Error{"listen needs a bit rate: INDEX must be 1 to " + std::to_string(last) + ", not \"" +
+                         positional[2] + "\""};
+  }
   if (!index || *index < 0 || *index > last) {
     return common::Error{"INDEX must be 0 (search) or 1 to " + std::to_string(last) + ", not \"" + positional[2] +
                          "\""};

@@ -20,6 +20,9 @@ inline constexpr std::size_t kUpdaterArgumentCount = common::updater::kArgumentC
 // hours long; neither is a test of anything.
 inline constexpr double kMinTimeScale = 0.001;
 inline constexpr double kMaxTimeScale = 1000;
+// listen --seconds: its default, and at most a day.
+inline constexpr int kDefaultListenSeconds = 5;
+inline constexpr int kMaxListenSeconds = 86400;
 
 enum class Cli_Action {
   // The eight arguments: the update.
@@ -32,6 +35,8 @@ enum class Cli_Action {
   kReadFirmware,
   kGoToApplication,
   kBoot,
+  // Listening to the bus; no converter operation.
+  kListen,
 };
 
 // A single operation as its first argument names it.
@@ -42,14 +47,18 @@ struct Subcommand {
   bool takes_file;
   // Its one line in the help, after the name.
   std::string_view summary;
+  // The options of its own, for its usage line.
+  std::string_view options = {};
 };
 
-inline constexpr std::array<Subcommand, 5> kSubcommands = {{
-    {Cli_Action::kIdentify, "identify", false, "bit rate, protection word, project header, firmware info"},
+inline constexpr std::array<Subcommand, 6> kSubcommands = {{
+    {Cli_Action::kIdentify, "identify", false, "bit rate, protection word, project header, firmware info", "[--json]"},
     {Cli_Action::kReadProject, "read-project", true, "the 4096-byte configuration image into FILE"},
     {Cli_Action::kReadFirmware, "read-firmware", true, "the firmware its firmware information describes into FILE"},
     {Cli_Action::kGoToApplication, "go-to-application", false, "send the converter to its application"},
     {Cli_Action::kBoot, "boot", false, "leave the converter in its boot-loader"},
+    {Cli_Action::kListen, "listen", false, "what the other nodes send, per identifier; sends nothing",
+     "[--seconds S] [--json]"},
 }};
 
 struct Cli_Arguments {
@@ -61,8 +70,10 @@ struct Cli_Arguments {
   std::string port;
   std::int32_t index = 0;
   std::string file;
-  // identify: one JSON object on stdout.
+  // identify, listen: one JSON object on stdout.
   bool json = false;
+  // listen: how long.
+  int listen_seconds = kDefaultListenSeconds;
   // Neither read nor keep the bit rate last found on the port.
   bool no_memory = false;
   int max_tries = kDefaultMaxTries;

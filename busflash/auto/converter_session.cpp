@@ -185,6 +185,7 @@ std::string Converter_Session::Not_Found_Text(std::int32_t index) const {
                          : "no converter answered at " + std::to_string(Bit_Rate_Of_Index(index)) + " bit/s";
   const Can_Channel& channel = worker_->Channel();
   const std::string converter = "the converter is off, not on the bus, or at another bit rate";
+  if (const std::string hint = channel.Answer_Hint(); !hint.empty()) return text + ": " + hint;
   // An adapter that answers none of its commands may be what is silent.
   if (!channel.Adapter_Confirmed()) {
     return text + ": either nothing answers on " + channel.Device() + " (a wrong port, or no " +

@@ -122,8 +122,8 @@ std::string Cli_Usage() {
   const std::string indent(std::string_view("Usage: ").size(), ' ');
   for (const Subcommand& subcommand : kSubcommands) {
     usage += indent + program + " [OPTIONS] " + std::string(subcommand.name) + " PORT INDEX" +
-             (subcommand.takes_file ? " FILE" : "") + (subcommand.action == Cli_Action::kIdentify ? " [--json]" : "") +
-             "\n";
+             (subcommand.takes_file ? " FILE" : "") +
+             (subcommand.options.empty() ? "" : " " + std::string(subcommand.options)) + "\n";
   }
   return usage + indent + program + " --list-ports\n";
 }

@@ -64,7 +64,34 @@ common::Status Can_Channel::Checked(common::Status status) {
 common::Status Can_Channel::Start(std::uint32_t bit_rate) {
   if (Stopped()) return Stopped_Error();
   if (!Can_Set(bit_rate)) return common::Error{Refusal_Text(bit_rate)};
+  listening_ = false;
   return Checked(Start_Can(bit_rate));
+}
+
+std::optional<std::string> Can_Channel::Listen_Refusal() const {
+  return "the " + std::string(Kind_Name()) + " cannot listen to the bus";
+}
+
+common::Status Can_Channel::Start_Listen_Only(std::uint32_t) { return common::Error{*Listen_Refusal()}; }
+
+common::Status Can_Channel::Start_Listening(std::uint32_t bit_rate) {
+  if (Stopped()) return Stopped_Error();
+  if (std::optional<std::string> refused = Listen_Refusal()) return common::Error{std::move(*refused)};
+  if (!Can_Set(bit_rate)) return common::Error{Refusal_Text(bit_rate)};
+  listening_ = true;
+  return Checked(Start_Listen_Only(bit_rate));
+}
+
+common::Result<std::vector<Can_Frame>> Can_Channel::Hear(std::chrono::microseconds timeout) {
+  if (Stopped()) return Stopped_Error();
+  const common::Result<bool> input = Checked(Wait_For_Input(timeout));
+  if (!input) return input.error();
+  const common::Result<int> waiting = Checked(Waiting());
+  if (!waiting) return waiting.error();
+  if (*waiting <= 0) return std::vector<Can_Frame>();
+  const common::Result<int> taken = Checked(Take(*waiting));
+  if (!taken) return taken.error();
+  return Take_Collection();
 }
 
 common::Status Can_Channel::Set_Bit_Rate(std::uint32_t bit_rate) {
@@ -75,6 +102,7 @@ common::Status Can_Channel::Set_Bit_Rate(std::uint32_t bit_rate) {
 
 common::Status Can_Channel::Send(const Can_Frame& frame) {
   if (Stopped()) return Stopped_Error();
+  if (listening_) return common::Error{"a channel that listens to the bus sends nothing on it"};
   const std::uint32_t largest = frame.extended ? kMaxExtendedIdentifier : kMaxStandardIdentifier;
   if (frame.length > frame.data.size() || frame.id > largest) {
     return common::Error{"no CAN frame carries identifier " + std::to_string(frame.id) + " with " +

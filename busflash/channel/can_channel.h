@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ class Can_Channel {
   // set-up, a SocketCAN interface exists); the USB-CAN adapter answers
   // none of its commands.
   virtual bool Adapter_Confirmed() const { return true; }
+  // What the interface's own output suggests when no converter answered
+  // (an slcan adapter on the USB-CAN adapter's port); empty when nothing.
+  virtual std::string Answer_Hint() const { return {}; }
   // False for a bit rate this kind of interface cannot run.
   virtual bool Can_Set(std::uint32_t bit_rate) const;
   // Why Can_Set said no, naming the bit rate and the kind of interface.
@@ -82,6 +86,16 @@ class Can_Channel {
   // the interface's capacity; nothing after about collect_empty_polls polls
   // without input.
   [[nodiscard]] common::Result<std::vector<Can_Frame>> Collect_Replies();
+
+  // Listening to the bus. Why this kind of interface cannot listen without
+  // sending on the bus; nothing when it can.
+  virtual std::optional<std::string> Listen_Refusal() const;
+  // CAN on at `bit_rate` such that nothing is ever sent on the bus: an slcan
+  // adapter opened listen-only, a SocketCAN interface only read.
+  [[nodiscard]] common::Status Start_Listening(std::uint32_t bit_rate);
+  // Sleeps until frames arrive or `timeout` passes, then hands over every
+  // frame that waits, remote frames included; none when nothing came.
+  [[nodiscard]] common::Result<std::vector<Can_Frame>> Hear(std::chrono::microseconds timeout);
 
   // From any thread: every call fails with kStoppedText and every wait and
   // pause ends at once, so a stop needs no cooperation from inside the
@@ -123,6 +137,12 @@ class Can_Channel {
   // Pauses inside an interface's own set-up.
   void Pause(Link_Timing::Duration duration) { clock_.Sleep(duration); }
 
+  // Start_Listening's set-up; only called when Listen_Refusal gave nothing.
+  virtual common::Status Start_Listen_Only(std::uint32_t bit_rate);
+  // Started by Start_Listening (not Start): remote frames are handed over,
+  // and a bus in error ends the listening.
+  bool Listening() const { return listening_; }
+
  private:
   common::Status Checked(common::Status status);
   common::Status Lost(common::Error error);
@@ -136,6 +156,7 @@ class Can_Channel {
   Stoppable_Clock clock_;
   Link_Timing timing_;
   std::atomic<bool> open_{false};
+  bool listening_ = false;
   std::atomic<bool> port_failed_{false};
   mutable std::mutex error_mutex_;
   std::string port_error_;

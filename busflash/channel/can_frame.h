@@ -28,6 +28,9 @@ struct Can_Frame {
   // USB-CAN adapter's text records can be half readable.
   bool id_unreadable = false;
   bool data_unreadable = false;
+  // A remote frame (RTR): it asks for the identifier's data and carries
+  // none; length is the length it asks for. Only listening hears them.
+  bool remote = false;
 
   bool operator==(const Can_Frame&) const = default;
 };

@@ -23,9 +23,19 @@ void Slcan_Channel::Close_Device() {
 }
 
 common::Status Slcan_Channel::Start_Can(std::uint32_t bit_rate) {
+  reader_.Keep_Remote(false);
+  return Set_Up(bit_rate, kSlcanOpen);
+}
+
+common::Status Slcan_Channel::Start_Listen_Only(std::uint32_t bit_rate) {
+  reader_.Keep_Remote(true);
+  return Set_Up(bit_rate, kSlcanListenOnly);
+}
+
+common::Status Slcan_Channel::Set_Up(std::uint32_t bit_rate, std::string_view open) {
   const std::size_t lines = reader_.Lines();
   if (common::Status sent = Write_All(kSlcanEmpty); !sent) return sent;
-  if (common::Status changed = Change_Bit_Rate(bit_rate); !changed) return changed;
+  if (common::Status changed = Reopen(bit_rate, open); !changed) return changed;
   if (common::Status answered = Wait_For_Answer(lines); !answered) return answered;
   Pause(Timing().line_pause);
   return common::Status::Ok();
@@ -51,7 +61,12 @@ common::Status Slcan_Channel::Wait_For_Answer(std::size_t lines) {
 }
 
 common::Status Slcan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
-  for (const std::string& command : {std::string(kSlcanClose), Slcan_Bit_Rate_Command(bit_rate), std::string(kSlcanOpen)}) {
+  // A listening channel stays listen-only.
+  return Reopen(bit_rate, Listening() ? kSlcanListenOnly : kSlcanOpen);
+}
+
+common::Status Slcan_Channel::Reopen(std::uint32_t bit_rate, std::string_view open) {
+  for (const std::string& command : {std::string(kSlcanClose), Slcan_Bit_Rate_Command(bit_rate), std::string(open)}) {
     if (common::Status sent = Write_All(command); !sent) return sent;
   }
   return common::Status::Ok();

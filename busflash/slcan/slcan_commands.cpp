@@ -47,9 +47,10 @@ std::string Slcan_Frame_Command(const Can_Frame& frame) {
 }
 
 std::optional<Can_Frame> Read_Slcan_Record(std::string_view line) {
-  if (line.empty() || (line[0] != 't' && line[0] != 'T')) return std::nullopt;
+  if (line.empty() || std::string_view("tTrR").find(line[0]) == std::string_view::npos) return std::nullopt;
   Can_Frame frame;
-  frame.extended = line[0] == 'T';
+  frame.extended = line[0] == 'T' || line[0] == 'R';
+  frame.remote = line[0] == 'r' || line[0] == 'R';
   const std::size_t id_digits = frame.extended ? 8 : 3;
   if (line.size() < 1 + id_digits + 1) return std::nullopt;
   const std::optional<std::uint32_t> id = Hex_Value(line.substr(1, id_digits));
@@ -58,13 +59,13 @@ std::optional<Can_Frame> Read_Slcan_Record(std::string_view line) {
     return std::nullopt;
   }
   const std::size_t data_at = 2 + id_digits;
-  const std::size_t data_digits = 2 * static_cast<std::size_t>(length);
+  const std::size_t data_digits = frame.remote ? 0 : 2 * static_cast<std::size_t>(length);
   const std::size_t rest = line.size() - data_at;
   if (rest != data_digits && rest != data_digits + 4) return std::nullopt;
   if (!Hex_Value(line.substr(data_at))) return std::nullopt;
   frame.id = *id;
   frame.length = static_cast<std::uint8_t>(length);
-  for (std::size_t i = 0; i < frame.length; ++i) {
+  for (std::size_t i = 0; i < data_digits / 2; ++i) {
     frame.data[i] = static_cast<std::uint8_t>(*Hex_Value(line.substr(data_at + 2 * i, 2)));
   }
   return frame;
@@ -90,7 +91,8 @@ void Slcan_Reader::Feed(std::string_view bytes) {
 }
 
 void Slcan_Reader::Record(std::string_view line) {
-  if (std::optional<Can_Frame> frame = Read_Slcan_Record(line)) frames_.push_back(*frame);
+  std::optional<Can_Frame> frame = Read_Slcan_Record(line);
+  if (frame && (!frame->remote || keep_remote_)) frames_.push_back(*frame);
 }
 
 Can_Frame Slcan_Reader::Take() {

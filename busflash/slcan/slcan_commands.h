@@ -15,6 +15,9 @@ namespace busflash {
 
 inline constexpr std::string_view kSlcanClose = "C\r";
 inline constexpr std::string_view kSlcanOpen = "O\r";
+// Opens the channel listen-only: the adapter neither sends frames nor
+// acknowledges those of others.
+inline constexpr std::string_view kSlcanListenOnly = "L\r";
 // An empty command: clears whatever the adapter holds of a broken command.
 inline constexpr std::string_view kSlcanEmpty = "\r";
 
@@ -36,11 +39,13 @@ std::string Slcan_Frame_Command(const Can_Frame& frame);
 
 // Takes the frames out of the adapter's output as it arrives in pieces.
 // "t"/"T" records (an optional 4-digit time stamp after the data, digits in
-// either case) give frames; answers, empty lines and anything else are
-// passed over.
+// either case) give frames, and "r"/"R" records remote frames once asked
+// for; answers, empty lines and anything else are passed over.
 class Slcan_Reader {
  public:
   void Feed(std::string_view bytes);
+  // Remote frames are handed over too (listening), or passed over.
+  void Keep_Remote(bool keep) { keep_remote_ = keep; }
   // Frames read and not yet taken.
   std::size_t Pending() const { return frames_.size(); }
   // Everything the adapter said that ended with CR or BEL, frames and
@@ -54,11 +59,13 @@ class Slcan_Reader {
 
   std::string line_;
   bool overlong_ = false;
+  bool keep_remote_ = false;
   std::size_t lines_ = 0;
   std::deque<Can_Frame> frames_;
 };
 
-// The frame of one record without its CR; nothing when it is none.
+// The frame of one record without its CR ("t"/"T", or "r"/"R" for a remote
+// frame, which carries a length but no data); nothing when it is none.
 std::optional<Can_Frame> Read_Slcan_Record(std::string_view line);
 
 }  // namespace busflash

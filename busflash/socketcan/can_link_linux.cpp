@@ -1,6 +1,7 @@
-// The interfaces' links through rtnetlink, as `ip link` reaches them: one
+// The interfaces' links through libnl-route-3, as `ip link` reaches them:
+// libnl builds each request and reads each answer into a link object; one
 // request and its answer on a netlink socket of its own. Nothing here
-// prints; every failure is a value for the channel to word.
+// prints, nor does libnl; every failure is a value for the channel to word.
 // Before the kernel's headers, which then leave out what it defines.
 #include <net/if.h>
 
@@ -9,18 +10,27 @@
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <netlink/attr.h>
+#include <netlink/errno.h>
+#include <netlink/handlers.h>
+#include <netlink/msg.h>
+#include <netlink/netlink.h>
+#include <netlink/object.h>
+#include <netlink/route/link.h>
+#include <netlink/route/link/can.h>
+#include <netlink/socket.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstddef>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "busflash/socketcan/can_socket.h"
@@ -31,239 +41,238 @@ namespace {
 // The kernel answers at once; this only keeps a wedged kernel from hanging
 // the updater.
 constexpr timeval kAnswerTimeout{2, 0};
-// A link message with its statistics left out stays far below this.
-constexpr std::size_t kAnswerCapacity = 64 * 1024;
+constexpr std::chrono::seconds kAnswerWait{kAnswerTimeout.tv_sec};
 // Later kernels report an slcan interface whose rate slcand set as this.
 constexpr std::uint32_t kBitRateUnknown = 0xFFFFFFFF;
 constexpr std::string_view kCanLinkKind = "can";
 
-template <typename T>
-T Read_As(std::span<const std::byte> bytes, std::size_t at = 0) {
-  T value{};
-  std::memcpy(&value, bytes.data() + at, sizeof value);
-  return value;
-}
-
-struct Attribute {
-  std::uint16_t type = 0;
-  std::span<const std::byte> data;
+template <auto Free>
+struct Freed_By {
+  template <typename T>
+  void operator()(T* object) const {
+    Free(object);
+  }
 };
+using Socket_Owner = std::unique_ptr<nl_sock, Freed_By<nl_socket_free>>;
+using Message_Owner = std::unique_ptr<nl_msg, Freed_By<nlmsg_free>>;
+using Link_Owner = std::unique_ptr<rtnl_link, Freed_By<rtnl_link_put>>;
+using Callbacks_Owner = std::unique_ptr<nl_cb, Freed_By<nl_cb_put>>;
 
-// The attributes laid one after another in `area`; a cut-short one ends
-// the list.
-std::vector<Attribute> Attributes(std::span<const std::byte> area) {
-  std::vector<Attribute> list;
-  std::size_t at = 0;
-  while (at + sizeof(rtattr) <= area.size()) {
-    const auto header = Read_As<rtattr>(area, at);
-    if (header.rta_len < sizeof(rtattr) || header.rta_len > area.size() - at) break;
-    // The kernel marks nested attributes with NLA_F_NESTED.
-    list.push_back({static_cast<std::uint16_t>(header.rta_type & NLA_TYPE_MASK),
-                    area.subspan(at + RTA_LENGTH(0), header.rta_len - RTA_LENGTH(0))});
-    at += RTA_ALIGN(header.rta_len);
-  }
-  return list;
+// libnl writes debugging lines to stderr when NLDBG asks for them; the
+// updater's stderr carries its own lines only (but for those libnl writes
+// while it loads, before any of our code runs).
+void Silence_Library() {
+  static std::once_flag once;
+  std::call_once(once, [] { nl_debug = 0; });
 }
 
-std::optional<std::span<const std::byte>> Find(const std::vector<Attribute>& list, std::uint16_t type) {
-  for (const Attribute& attribute : list) {
-    if (attribute.type == type) return attribute.data;
+// The errno behind one of libnl's own codes: it folds the system's errno
+// into them (nl_syserr2nlerr). A code that comes from no errno (a message
+// out of sequence, cut short, not understood) is a fault of the protocol.
+int Error_Number_Of(int library_error) {
+  struct Pair {
+    int library;
+    int system;
+  };
+  static constexpr Pair kPairs[] = {
+      {NLE_BAD_SOCK, EBADF},
+      {NLE_EXIST, EEXIST},
+      {NLE_NOADDR, EADDRNOTAVAIL},
+      {NLE_OBJ_NOTFOUND, ENOENT},
+      {NLE_INTR, EINTR},
+      {NLE_AGAIN, EAGAIN},
+      {NLE_INVAL, EINVAL},
+      {NLE_NOACCESS, EACCES},
+      {NLE_NOMEM, ENOMEM},
+      {NLE_AF_NOSUPPORT, EAFNOSUPPORT},
+      {NLE_PROTO_MISMATCH, EPROTONOSUPPORT},
+      {NLE_OPNOTSUPP, EOPNOTSUPP},
+      {NLE_PERM, EPERM},
+      {NLE_BUSY, EBUSY},
+      {NLE_RANGE, ERANGE},
+      {NLE_NODEV, ENODEV},
+      {NLE_MSGSIZE, EMSGSIZE},
+  };
+  const int code = std::abs(library_error);
+  for (const Pair& pair : kPairs) {
+    if (pair.library == code) return pair.system;
   }
-  return std::nullopt;
+  return EPROTO;
 }
 
-// What IFLA_INFO_DATA of a CAN device holds that the channel needs.
-void Read_Can_Data(std::span<const std::byte> data, Can_Link& link) {
-  const std::vector<Attribute> can = Attributes(data);
-  if (const auto timing = Find(can, IFLA_CAN_BITTIMING); timing && timing->size() >= sizeof(std::uint32_t)) {
-    // The bit rate is the first field of struct can_bittiming.
-    const auto rate = Read_As<std::uint32_t>(*timing);
-    link.bit_rate = rate == kBitRateUnknown ? 0 : rate;
-  }
-  if (const auto rates = Find(can, IFLA_CAN_BITRATE_CONST)) {
-    for (std::size_t at = 0; at + sizeof(std::uint32_t) <= rates->size(); at += sizeof(std::uint32_t)) {
-      link.fixed_bit_rates.push_back(Read_As<std::uint32_t>(*rates, at));
-    }
-  }
-}
-
-// A request under construction: netlink header, link header, attributes.
-class Request {
- public:
-  Request(std::uint16_t type, std::uint16_t flags, const ifinfomsg& link) {
-    nlmsghdr header{};
-    header.nlmsg_type = type;
-    header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | flags);
-    Append(&header, sizeof header);
-    Append(&link, sizeof link);
-  }
-
-  void Put(std::uint16_t type, const void* data, std::size_t size) {
-    rtattr header{};
-    header.rta_type = type;
-    header.rta_len = static_cast<std::uint16_t>(RTA_LENGTH(size));
-    Append(&header, sizeof header);
-    Append(data, size);
-  }
-  void Put_Text(std::uint16_t type, std::string_view text) {
-    std::string terminated(text);
-    Put(type, terminated.c_str(), terminated.size() + 1);
-  }
-  // A nested attribute: what is put until End_Nest(its offset) is inside it.
-  std::size_t Begin_Nest(std::uint16_t type) {
-    const std::size_t at = bytes_.size();
-    Put(type, nullptr, 0);
-    return at;
-  }
-  void End_Nest(std::size_t at) {
-    const auto length = static_cast<std::uint16_t>(bytes_.size() - at);
-    std::memcpy(bytes_.data() + at + offsetof(rtattr, rta_len), &length, sizeof length);
-  }
-
-  // The finished message, numbered `sequence`.
-  std::span<const std::byte> Finish(std::uint32_t sequence) {
-    const auto length = static_cast<std::uint32_t>(bytes_.size());
-    std::memcpy(bytes_.data() + offsetof(nlmsghdr, nlmsg_len), &length, sizeof length);
-    std::memcpy(bytes_.data() + offsetof(nlmsghdr, nlmsg_seq), &sequence, sizeof sequence);
-    return bytes_;
-  }
-
- private:
-  void Append(const void* data, std::size_t size) {
-    const auto* first = static_cast<const std::byte*>(data);
-    if (size > 0) bytes_.insert(bytes_.end(), first, first + size);
-    bytes_.resize(NLMSG_ALIGN(bytes_.size()));
-  }
-
-  std::vector<std::byte> bytes_;
-};
-
-// The kernel's answer to one request: the message that answers it, or the
-// errno of its NLMSG_ERROR (0 for an acknowledgement).
-struct Answer {
+// One request's course through libnl's receive loop.
+struct Exchange_State {
+  // The answer, the acknowledgement or the refusal has come.
+  bool ended = false;
+  // The kernel's own errno when it refused; 0 otherwise.
   int error_number = 0;
-  std::vector<std::byte> message;
+  const std::function<void(nl_msg*)>* on_link = nullptr;
 };
 
-class Route_Socket {
- public:
-  Route_Socket() : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
-    // Kept now: anything between here and the exchange may change errno.
-    if (fd_ < 0) open_error_ = errno;
-    if (fd_ >= 0) (void)::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kAnswerTimeout, sizeof kAnswerTimeout);
-  }
-  ~Route_Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Route_Socket(const Route_Socket&) = delete;
-  Route_Socket& operator=(const Route_Socket&) = delete;
-
-  // The answer, or the errno that kept it from coming.
-  std::variant<Answer, int> Exchange(Request& request) {
-    if (fd_ < 0) return open_error_;
-    static std::atomic<std::uint32_t> next_sequence{1};
-    const std::uint32_t sequence = next_sequence++;
-    const std::span<const std::byte> bytes = request.Finish(sequence);
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-      return errno;
-    }
-    std::vector<std::byte> buffer(kAnswerCapacity);
-    for (;;) {
-      sockaddr_nl sender{};
-      socklen_t sender_size = sizeof sender;
-      const ssize_t n =
-          ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender), &sender_size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno == EAGAIN ? ETIMEDOUT : errno;
-      }
-      if (static_cast<std::size_t>(n) > buffer.size()) return EMSGSIZE;
-      // Only the kernel (port 0) answers; anything else is not heard.
-      if (sender.nl_pid != 0) continue;
-      if (std::optional<Answer> answer = Answer_In(std::span(buffer).first(static_cast<std::size_t>(n)), sequence)) {
-        return std::move(*answer);
-      }
-    }
-  }
-
- private:
-  static std::optional<Answer> Answer_In(std::span<const std::byte> received, std::uint32_t sequence) {
-    std::size_t at = 0;
-    while (at + sizeof(nlmsghdr) <= received.size()) {
-      const auto header = Read_As<nlmsghdr>(received, at);
-      if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > received.size() - at) break;
-      const std::span<const std::byte> message = received.subspan(at, header.nlmsg_len);
-      at += NLMSG_ALIGN(header.nlmsg_len);
-      if (header.nlmsg_seq != sequence) continue;
-      if (header.nlmsg_type == NLMSG_ERROR && message.size() >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
-        return Answer{-Read_As<nlmsgerr>(message, NLMSG_HDRLEN).error, {}};
-      }
-      if (header.nlmsg_type == RTM_NEWLINK) return Answer{0, {message.begin(), message.end()}};
-    }
-    return std::nullopt;
-  }
-
-  int fd_;
-  int open_error_ = 0;
-};
-
-ifinfomsg Link_Header(int index) {
-  ifinfomsg link{};
-  link.ifi_family = AF_UNSPEC;
-  link.ifi_index = index;
-  return link;
+// Only the kernel (port 0) answers; what another process sends to our port
+// is not heard.
+int From_Kernel_Only(nl_msg* message, void*) {
+  const sockaddr_nl* sender = nlmsg_get_src(message);
+  return sender != nullptr && sender->nl_pid == 0 ? NL_OK : NL_SKIP;
 }
 
-int Change(Request& request) {
-  Route_Socket route;
-  std::variant<Answer, int> answer = route.Exchange(request);
-  if (const int* failed = std::get_if<int>(&answer)) return *failed;
-  return std::get<Answer>(answer).error_number;
+int On_Message(nl_msg* message, void* state_pointer) {
+  auto& state = *static_cast<Exchange_State*>(state_pointer);
+  if (nlmsg_hdr(message)->nlmsg_type != RTM_NEWLINK || state.on_link == nullptr || !*state.on_link) return NL_SKIP;
+  (*state.on_link)(message);
+  state.ended = true;
+  return NL_STOP;
+}
+
+int On_Acknowledged(nl_msg*, void* state_pointer) {
+  static_cast<Exchange_State*>(state_pointer)->ended = true;
+  return NL_STOP;
+}
+
+// Keeps the kernel's errno itself: libnl's own code for it would lose
+// causes such as ENETDOWN.
+int On_Refused(sockaddr_nl*, nlmsgerr* refusal, void* state_pointer) {
+  auto& state = *static_cast<Exchange_State*>(state_pointer);
+  state.error_number = -refusal->error;
+  state.ended = true;
+  return NL_STOP;
+}
+
+// Sends `request` and waits for the kernel's word on it: 0 (acknowledged, or
+// answered with a link message, which `on_link` hears), the kernel's errno,
+// or the errno that kept the answer from coming.
+//
+// libnl's own rtnl_link_change is not used: on EOPNOTSUPP it sends the
+// request again as RTM_SETLINK, which passes over the link kind's data, so
+// a bit rate that the interface refuses (vcan) would count as set.
+int Exchange(nl_msg* request, const std::function<void(nl_msg*)>& on_link = {}) {
+  // The default handlers explicitly: NLCB=debug in the environment would
+  // otherwise have libnl print every message.
+  const Callbacks_Owner callbacks(nl_cb_alloc(NL_CB_DEFAULT));
+  if (!callbacks) return ENOMEM;
+  const Socket_Owner socket(nl_socket_alloc_cb(callbacks.get()));
+  if (!socket) return ENOMEM;
+  if (const int failed = nl_connect(socket.get(), NETLINK_ROUTE); failed < 0) return Error_Number_Of(failed);
+  (void)::setsockopt(nl_socket_get_fd(socket.get()), SOL_SOCKET, SO_RCVTIMEO, &kAnswerTimeout, sizeof kAnswerTimeout);
+  Exchange_State state;
+  state.on_link = &on_link;
+  nl_cb_set(callbacks.get(), NL_CB_MSG_IN, NL_CB_CUSTOM, From_Kernel_Only, nullptr);
+  nl_cb_set(callbacks.get(), NL_CB_VALID, NL_CB_CUSTOM, On_Message, &state);
+  nl_cb_set(callbacks.get(), NL_CB_ACK, NL_CB_CUSTOM, On_Acknowledged, &state);
+  nl_cb_err(callbacks.get(), NL_CB_CUSTOM, On_Refused, &state);
+  if (const int sent = nl_send_auto(socket.get(), request); sent < 0) return Error_Number_Of(sent);
+  // Each receive sleeps until a message or the socket's time-out; libnl
+  // reports the time-out as an empty receive.
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+  while (!state.ended) {
+    const int received = nl_recvmsgs(socket.get(), callbacks.get());
+    if (state.ended) break;
+    if (received < 0) return Error_Number_Of(received);
+    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
+  }
+  return state.error_number;
+}
+
+// The rates IFLA_CAN_BITRATE_CONST lists (slcan's S0-S8): libnl's CAN link
+// keeps no such list, so it is read from the same message through libnl's
+// attribute functions, which stop at an attribute that runs past its nest.
+std::vector<std::uint32_t> Fixed_Bit_Rates(nl_msg* message) {
+  std::vector<std::uint32_t> rates;
+  const nlattr* info = nlmsg_find_attr(nlmsg_hdr(message), sizeof(ifinfomsg), IFLA_LINKINFO);
+  const nlattr* data =
+      info != nullptr ? nla_find(static_cast<nlattr*>(nla_data(info)), nla_len(info), IFLA_INFO_DATA) : nullptr;
+  const nlattr* list =
+      data != nullptr ? nla_find(static_cast<nlattr*>(nla_data(data)), nla_len(data), IFLA_CAN_BITRATE_CONST) : nullptr;
+  if (list == nullptr) return rates;
+  const auto* bytes = static_cast<const std::byte*>(nla_data(list));
+  for (std::size_t at = 0; at + sizeof(std::uint32_t) <= static_cast<std::size_t>(nla_len(list));
+       at += sizeof(std::uint32_t)) {
+    std::uint32_t rate = 0;
+    std::memcpy(&rate, bytes + at, sizeof rate);
+    rates.push_back(rate);
+  }
+  return rates;
+}
+
+void Keep_Link(nl_object* object, void* owner) {
+  nl_object_get(object);
+  static_cast<Link_Owner*>(owner)->reset(reinterpret_cast<rtnl_link*>(object));
+}
+
+// The link an RTM_NEWLINK message (with its protocol set) describes.
+common::Result<Can_Link> Link_Of_Message(nl_msg* message) {
+  Link_Owner link;
+  if (nl_msg_parse(message, Keep_Link, &link) < 0 || !link) {
+    return common::Error{"the kernel's description of the interface is cut short"};
+  }
+  Can_Link can;
+  can.index = rtnl_link_get_ifindex(link.get());
+  can.is_can = rtnl_link_get_arptype(link.get()) == ARPHRD_CAN;
+  can.up = (rtnl_link_get_flags(link.get()) & IFF_UP) != 0;
+  const char* kind = rtnl_link_get_type(link.get());
+  can.bit_rate_settable = kind != nullptr && kind == kCanLinkKind;
+  // rtnl_link_is_can first: libnl complains on stderr about a CAN getter
+  // called on another kind of link.
+  if (can.bit_rate_settable && rtnl_link_is_can(link.get()) != 0) {
+    std::uint32_t rate = 0;
+    if (rtnl_link_can_get_bitrate(link.get(), &rate) == 0 && rate != kBitRateUnknown) can.bit_rate = rate;
+    can.fixed_bit_rates = Fixed_Bit_Rates(message);
+  }
+  return can;
+}
+
+// A change to the interface `index`: what `changes` holds, nothing more.
+int Change(int index, rtnl_link* changes) {
+  const Link_Owner original(rtnl_link_alloc());
+  if (!original) return ENOMEM;
+  rtnl_link_set_ifindex(original.get(), index);
+  nl_msg* built = nullptr;
+  const int failed = rtnl_link_build_change_request(original.get(), changes, 0, &built);
+  const Message_Owner request(built);
+  if (failed < 0) return Error_Number_Of(failed);
+  return Exchange(request.get());
 }
 
 class System_Links final : public Can_Links {
  public:
+  System_Links() { Silence_Library(); }
+
   common::Result<Can_Link> Link(const std::string& name) override {
     if (name.empty() || name.size() >= IFNAMSIZ) return common::Error{"no CAN interface " + name};
-    Request request(RTM_GETLINK, 0, Link_Header(0));
-    request.Put_Text(IFLA_IFNAME, name);
-    const std::uint32_t skip_statistics = RTEXT_FILTER_SKIP_STATS;
-    request.Put(IFLA_EXT_MASK, &skip_statistics, sizeof skip_statistics);
-    Route_Socket route;
-    std::variant<Answer, int> exchanged = route.Exchange(request);
-    int error_number = 0;
-    if (const int* failed = std::get_if<int>(&exchanged)) {
-      error_number = *failed;
-    } else if (const Answer& answer = std::get<Answer>(exchanged); answer.error_number != 0) {
-      error_number = answer.error_number;
-    } else {
-      return Parse_Link_Message(answer.message);
-    }
+    nl_msg* built = nullptr;
+    const int failed = rtnl_link_build_get_request(0, name.c_str(), &built);
+    const Message_Owner request(built);
+    std::optional<common::Result<Can_Link>> described;
+    int error_number =
+        failed < 0 ? Error_Number_Of(failed)
+                   : Exchange(request.get(), [&described](nl_msg* answer) { described = Link_Of_Message(answer); });
+    if (error_number == 0 && described) return *described;
+    // Acknowledged without a description: nothing the kernel does.
+    if (error_number == 0) error_number = EPROTO;
     if (error_number == ENODEV) return common::Error{"no CAN interface " + name};
     return common::Error{"cannot read the state of " + name + ": " + std::strerror(error_number)};
   }
 
   int Set_Up(int index, bool up) override {
-    ifinfomsg link = Link_Header(index);
-    link.ifi_flags = up ? IFF_UP : 0;
-    link.ifi_change = IFF_UP;
-    Request request(RTM_NEWLINK, NLM_F_ACK, link);
-    return Change(request);
+    const Link_Owner changes(rtnl_link_alloc());
+    if (!changes) return ENOMEM;
+    if (up) {
+      rtnl_link_set_flags(changes.get(), IFF_UP);
+    } else {
+      rtnl_link_unset_flags(changes.get(), IFF_UP);
+    }
+    return Change(index, changes.get());
   }
 
   int Set_Bit_Rate(int index, std::uint32_t bit_rate) override {
-    Request request(RTM_NEWLINK, NLM_F_ACK, Link_Header(index));
-    const std::size_t info = request.Begin_Nest(IFLA_LINKINFO);
-    request.Put_Text(IFLA_INFO_KIND, kCanLinkKind);
-    const std::size_t data = request.Begin_Nest(IFLA_INFO_DATA);
-    can_bittiming timing{};
-    timing.bitrate = bit_rate;
-    request.Put(IFLA_CAN_BITTIMING, &timing, sizeof timing);
-    request.End_Nest(data);
-    request.End_Nest(info);
-    return Change(request);
+    const Link_Owner changes(rtnl_link_alloc());
+    if (!changes) return ENOMEM;
+    const std::string kind(kCanLinkKind);
+    if (const int failed = rtnl_link_set_type(changes.get(), kind.c_str()); failed < 0) return Error_Number_Of(failed);
+    if (const int failed = rtnl_link_can_set_bitrate(changes.get(), bit_rate); failed < 0) {
+      return Error_Number_Of(failed);
+    }
+    return Change(index, changes.get());
   }
 };
 
@@ -271,25 +280,22 @@ class System_Links final : public Can_Links {
 
 common::Result<Can_Link> Parse_Link_Message(std::span<const std::byte> message) {
   const common::Error cut_short{"the kernel's description of the interface is cut short"};
-  const std::size_t attributes_at = NLMSG_LENGTH(NLMSG_ALIGN(sizeof(ifinfomsg)));
-  if (message.size() < attributes_at) return cut_short;
-  const auto header = Read_As<nlmsghdr>(message);
+  if (message.size() < NLMSG_LENGTH(sizeof(ifinfomsg))) return cut_short;
+  // libnl copies as many bytes as the header claims: a claim beyond the
+  // message is refused here, before it reads past it.
+  nlmsghdr header{};
+  std::memcpy(&header, message.data(), sizeof header);
   if (header.nlmsg_type != RTM_NEWLINK || header.nlmsg_len != message.size()) return cut_short;
-  const auto info = Read_As<ifinfomsg>(message, NLMSG_HDRLEN);
-  Can_Link link;
-  link.index = info.ifi_index;
-  link.is_can = info.ifi_type == ARPHRD_CAN;
-  link.up = (info.ifi_flags & IFF_UP) != 0;
-  const std::vector<Attribute> attributes = Attributes(message.subspan(attributes_at));
-  const auto link_info = Find(attributes, IFLA_LINKINFO);
-  if (!link_info) return link;
-  const std::vector<Attribute> nested = Attributes(*link_info);
-  if (const auto kind = Find(nested, IFLA_INFO_KIND)) {
-    const std::string_view text(reinterpret_cast<const char*>(kind->data()), kind->size());
-    link.bit_rate_settable = text.substr(0, text.find('\0')) == kCanLinkKind;
-  }
-  if (const auto data = Find(nested, IFLA_INFO_DATA); data && link.bit_rate_settable) Read_Can_Data(*data, link);
-  return link;
+  // Aligned as libnl reads it.
+  std::vector<nlmsghdr> aligned((message.size() + sizeof(nlmsghdr) - 1) / sizeof(nlmsghdr));
+  std::memcpy(aligned.data(), message.data(), message.size());
+  Silence_Library();
+  const Message_Owner converted(nlmsg_convert(aligned.data()));
+  if (!converted)
+    return common::Error{"cannot read the kernel's description of the interface: " +
+                         std::string(std::strerror(ENOMEM))};
+  nlmsg_set_proto(converted.get(), NETLINK_ROUTE);
+  return Link_Of_Message(converted.get());
 }
 
 std::shared_ptr<Can_Links> System_Can_Links() { return std::make_shared<System_Links>(); }

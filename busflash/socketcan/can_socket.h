@@ -70,11 +70,12 @@ common::Result<Can_Link> Can_Link_Named(Can_Links& links, const std::string& nam
 
 // The kernel's raw CAN socket, bound to a CAN interface only.
 common::Result<int> Open_Can_Socket(const std::string& name);
-// The kernel's links, through rtnetlink.
+// The kernel's links, through libnl-route-3.
 std::shared_ptr<Can_Links> System_Can_Links();
 
 // The link an RTM_NEWLINK message describes, as the kernel answers
-// RTM_GETLINK; an error when the message is cut short. Exposed for tests.
+// RTM_GETLINK, read as libnl reads the kernel's answer; an error when the
+// message is cut short. Exposed for tests.
 common::Result<Can_Link> Parse_Link_Message(std::span<const std::byte> message);
 
 }  // namespace busflash

@@ -28,9 +28,10 @@ can_frame Kernel_Frame(const Can_Frame& frame) {
 Can_Frame Frame_Of_Kernel(const can_frame& in) {
   Can_Frame frame;
   frame.extended = (in.can_id & CAN_EFF_FLAG) != 0;
+  frame.remote = (in.can_id & CAN_RTR_FLAG) != 0;
   frame.id = in.can_id & (frame.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
   frame.length = std::min<std::uint8_t>(in.len, CAN_MAX_DLEN);
-  std::memcpy(frame.data.data(), in.data, frame.length);
+  if (!frame.remote) std::memcpy(frame.data.data(), in.data, frame.length);
   return frame;
 }
 

@@ -1,6 +1,8 @@
 #include "busflash/socketcan/socketcan_channel.h"
 
 #include <linux/can.h>
+#include <linux/can/error.h>
+#include <linux/can/raw.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -129,6 +131,27 @@ common::Status SocketCan_Channel::Change_Bit_Rate(std::uint32_t bit_rate) {
   return common::Status::Ok();
 }
 
+common::Status SocketCan_Channel::Start_Listen_Only(std::uint32_t bit_rate) {
+  if (common::Status started = Change_Bit_Rate(bit_rate); !started) return started;
+  // The controller's reports of a bus in error come as error frames, once
+  // asked for; a socket that cannot carry them (a test's stand-in) is
+  // listened to without.
+  const can_err_mask_t reports = CAN_ERR_BUSOFF | CAN_ERR_CRTL;
+  if (fd_ >= 0) (void)::setsockopt(fd_, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &reports, sizeof reports);
+  return common::Status::Ok();
+}
+
+std::optional<common::Error> SocketCan_Channel::Bus_Error(const can_frame& in) const {
+  const std::string in_error = Device() + ": the bus is in error: the CAN controller ";
+  if ((in.can_id & CAN_ERR_BUSOFF) != 0) return common::Error{in_error + "went bus-off"};
+  constexpr std::uint8_t kPassive = CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE;
+  if ((in.can_id & CAN_ERR_CRTL) != 0 && in.len > 1 && (in.data[1] & kPassive) != 0) {
+    return common::Error{in_error +
+                         "went error-passive (it counts too many errors: a wrong bit rate, or a fault on the bus)"};
+  }
+  return std::nullopt;
+}
+
 void SocketCan_Channel::Warn_Rate_Kept() {
   if (!rate_kept_ && warn_) {
     warn_(Device() + ": the bit rate of this interface cannot be set; it is used at the rate it has");
@@ -197,8 +220,13 @@ common::Status SocketCan_Channel::Drain() {
     // The peer end of a stand-in closed: as an unplugged interface.
     if (n == 0) return Socket_Error("receive", ENETDOWN);
     if (n != static_cast<ssize_t>(sizeof in)) continue;
-    // Error and remote frames carry nothing the dialogue reads.
-    if ((in.can_id & (CAN_ERR_FLAG | CAN_RTR_FLAG)) != 0) continue;
+    // Error and remote frames carry nothing the dialogue reads; listening
+    // hears remote frames, and ends on a bus in error.
+    if ((in.can_id & CAN_ERR_FLAG) != 0) {
+      if (std::optional<common::Error> failed = Listening() ? Bus_Error(in) : std::nullopt) return *failed;
+      continue;
+    }
+    if ((in.can_id & CAN_RTR_FLAG) != 0 && !Listening()) continue;
     frames_.Push(Frame_Of_Kernel(in));
   }
 }

@@ -10,6 +10,7 @@
 // warning. A rate outside the interface's fixed list is refused before
 // anything is sent. Nothing but a CAN interface is ever changed.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,16 @@ class SocketCan_Channel final : public Can_Channel {
   // False for a rate outside the interface's fixed list (slcan: 62500).
   bool Can_Set(std::uint32_t bit_rate) const override;
   std::string Refusal_Text(std::uint32_t bit_rate) const override;
+  std::optional<std::string> Listen_Refusal() const override { return std::nullopt; }
 
  protected:
   common::serial::Open_Status Open_Device() override;
   void Close_Device() override;
   common::Status Start_Can(std::uint32_t bit_rate) override;
   common::Status Change_Bit_Rate(std::uint32_t bit_rate) override;
+  // The bit-rate policy as for the dialogue; then the socket only reads,
+  // and hears the controller's reports of a bus in error.
+  common::Status Start_Listen_Only(std::uint32_t bit_rate) override;
   common::Status Send_Frame(const Can_Frame& frame) override;
   void Discard_Input() override;
   // A frame on a socket is out as soon as the send returns.
@@ -53,6 +58,9 @@ class SocketCan_Channel final : public Can_Channel {
  private:
   // Moves every frame the socket holds into frames_.
   common::Status Drain();
+  // Why listening ends on the controller's error frame `in`; nothing for a
+  // report that leaves the bus usable.
+  std::optional<common::Error> Bus_Error(const can_frame& in) const;
   common::Error Socket_Error(std::string_view what, int error_number) const;
   // The rates of the interface's fixed list; empty when it takes any.
   std::vector<std::uint32_t> Fixed_Bit_Rates() const;

@@ -38,5 +38,9 @@ class Child_Process {
 };
 
 std::string Read_Text_File(const std::string& file);
+// Waits until `file` (a child's log or output) holds `text`; false when
+// `timeout` passed first. Looks again every few milliseconds: a child's
+// output file gives no sign of its own when it grows.
+bool Wait_For_Text(const std::string& file, const std::string& text, std::chrono::milliseconds timeout);
 
 }  // namespace busflash::testing

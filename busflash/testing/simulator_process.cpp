@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <thread>
 
 namespace busflash::testing {
 namespace {
@@ -31,6 +30,9 @@ Converter_Report Converter_Report::Parse(const std::string& text) {
     rest.erase(0, rest.find_first_not_of(' '));
     if (key == "written") {
       report.written_areas.push_back(rest.substr(0, rest.find(' ')));
+    } else if (key == "bus_traffic") {
+      const std::size_t space = rest.find(' ');
+      report.bus_traffic[rest.substr(0, space)] = space == std::string::npos ? "" : rest.substr(space + 1);
     } else {
       report.values[key] = rest;
     }
@@ -71,12 +73,7 @@ Converter_Report Simulator_Process::Report() const {
 std::string Simulator_Process::Log() const { return Read_Text_File((folder_ / "sim.log").string()); }
 
 bool Simulator_Process::Wait_For_Log(const std::string& text, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (Log().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return Wait_For_Text((folder_ / "sim.log").string(), text, timeout);
 }
 
 }  // namespace busflash::testing

@@ -17,6 +17,8 @@ namespace busflash::testing {
 struct Converter_Report {
   std::map<std::string, std::string> values;
   std::vector<std::string> written_areas;  // "firmware", "project", ...
+  // Per --bus-traffic identifier ("0x00000123"): "data N" or "remote N".
+  std::map<std::string, std::string> bus_traffic;
 
   static Converter_Report Parse(const std::string& text);
   bool Wrote(const std::string& area) const;

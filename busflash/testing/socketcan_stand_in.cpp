@@ -112,6 +112,11 @@ std::vector<std::uint32_t> SocketCan_Stand_In::Sent_Identifiers() const {
 
 void SocketCan_Stand_In::Unplug() { Stop_Serving(); }
 
+bool SocketCan_Stand_In::Put_On_Bus(const can_frame& frame) {
+  std::lock_guard lock(mutex_);
+  return bus_fd_ >= 0 && ::write(bus_fd_, &frame, sizeof frame) == static_cast<ssize_t>(sizeof frame);
+}
+
 void SocketCan_Stand_In::Settle() const {
   std::unique_lock lock(mutex_);
   // The bus thread tells each time it goes back to its read; a frame still

@@ -62,6 +62,10 @@ class SocketCan_Stand_In {
   std::vector<std::uint32_t> Sent_Identifiers() const;
   // The interface goes away: the channel's socket reads end of file.
   void Unplug();
+  // A frame another node sends, or an error frame of the controller,
+  // reaches the channel's socket as the kernel hands it over; false when no
+  // channel has the interface open.
+  bool Put_On_Bus(const can_frame& frame);
 
   // What the converter has seen and holds, once the bus has carried every
   // frame the channel sent (the bus runs on a thread of its own).

@@ -155,6 +155,35 @@ TEST_F(Usb_Can, AnyAdapterOutputSatisfiesTheWaitButOnlyRecordsAreFrames) {
   EXPECT_LT(clock_.Now() - start, 100ms);
 }
 
+// An slcan adapter on this adapter's port refuses every line with BEL; the
+// hint comes from what is read anyway, and nothing else is sent for it.
+TEST_F(Usb_Can, AnSlcanAdaptersBellsGiveAHintAndNothingMoreIsSent) {
+  const struct {
+    const char* name;
+    const char* output;
+    bool hint;
+  } cases[] = {
+      {"an slcan adapter", "\a\a", true},
+      {"the adapter's own records and texts", "PR=220559FF 3030303030303030\r\nOK\r\n", false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Usb_Can_Channel channel("ttyACM0", Ports(), Channel_Setup{&clock_, {}});
+    ASSERT_TRUE(channel.Open().ok());
+    ASSERT_TRUE(channel.Start(250000).ok());
+    ASSERT_TRUE(channel.Send(Frame_Of_Field(0x220559FF, {})).ok());
+    port_->Queue_Input(c.output, 5ms);
+    ASSERT_TRUE(channel.Collect_Replies().ok());
+    EXPECT_EQ(channel.Answer_Hint(),
+              c.hint
+                  ? "an slcan adapter seems to answer on /dev/ttyACM0 (it refuses this adapter's commands with BEL): "
+                    "try slcan:/dev/ttyACM0"
+                  : "");
+    EXPECT_EQ(port_->Writes().size(), 7u);
+  }
+}
+
 TEST_F(Usb_Can, CollectionWithoutInputEndsAfterAbout1101Polls) {
   Open();
   const auto start = clock_.Now();

@@ -115,12 +115,30 @@ TEST(Parse_Cli_Arguments, A_Subcommand_Refuses_What_It_Cannot_Use) {
       {{"boot", "ttyUSB0", "fast"}, "INDEX must be 0"},
       {{"--json", "boot", "ttyUSB0", "0"}, "--json belongs to identify"},
       {{"--json", "ttyUSB0", "0", "FW", "NO", "NO", "NO", "f", "p"}, "--json belongs to identify"},
+      {{"listen", "slcan:ttyACM0", "0"}, "listen needs a bit rate: INDEX must be 1 to 11, not \"0\""},
+      {{"listen", "slcan:ttyACM0", "12"}, "listen needs a bit rate"},
+      {{"listen", "slcan:ttyACM0", "8", "--seconds", "0"}, "--seconds needs a whole number of seconds from 1"},
+      {{"listen", "slcan:ttyACM0", "8", "--seconds=2.5"}, "--seconds needs a whole number"},
+      {{"listen", "slcan:ttyACM0", "8", "--seconds=86401"}, "--seconds needs a whole number"},
+      {{"--seconds", "3", "identify", "ttyUSB0", "0"}, "--seconds belongs to listen"},
+      {{"--seconds", "3", "ttyUSB0", "0", "FW", "NO", "NO", "NO", "f", "p"}, "--seconds belongs to listen"},
   };
   for (const auto& c : refused) {
     const auto parsed = Parse_Cli_Arguments(c.args);
     ASSERT_FALSE(parsed.ok()) << ::testing::PrintToString(c.args);
     EXPECT_NE(parsed.error().message.find(c.says), std::string::npos) << parsed.error().message;
   }
+}
+
+TEST(Parse_Cli_Arguments, Listen_Takes_A_Known_Bit_Rate_Seconds_And_Json) {
+  const auto parsed = Parse_Cli_Arguments(Args{"listen", "can:vcan0", "8", "--seconds", "2", "--json"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(parsed->action, Cli_Action::kListen);
+  EXPECT_EQ(parsed->port, "can:vcan0");
+  EXPECT_EQ(parsed->index, 8);
+  EXPECT_EQ(parsed->listen_seconds, 2);
+  EXPECT_TRUE(parsed->json);
+  EXPECT_EQ(Parse_Cli_Arguments(Args{"listen", "slcan:ttyACM0", "1"})->listen_seconds, kDefaultListenSeconds);
 }
 
 TEST(Help, Each_Subcommand_Has_One_Line) {

@@ -85,6 +85,34 @@ TEST_F(Slcan, ARateWithoutCodeIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(channel_.Port_Failed());
 }
 
+TEST_F(Slcan, ListeningOpensListenOnlyHearsRemoteFramesAndSendsNothing) {
+  Open();
+  port_->Queue_Input("\a\r\r\r", 2ms);
+  ASSERT_TRUE(channel_.Start_Listening(250000).ok());
+  // A bit-rate change keeps the channel listen-only, and no frame goes out.
+  ASSERT_TRUE(channel_.Set_Bit_Rate(500000).ok());
+  EXPECT_FALSE(channel_.Send(Frame_Of_Field(0x220559FF, {})).ok());
+  EXPECT_EQ(port_->Writes(), (std::vector<std::string>{"\r", "C\r", "S5\r", "L\r", "C\r", "S6\r", "L\r"}));
+  port_->Queue_Input("r1232\rt1230\r", 5ms);
+  const common::Result<std::vector<Can_Frame>> heard = channel_.Hear(100ms);
+  ASSERT_TRUE(heard.ok()) << heard.error().message;
+  ASSERT_EQ(heard->size(), 2u);
+  EXPECT_TRUE((*heard)[0].remote);
+  EXPECT_EQ((*heard)[0].length, 2);
+  EXPECT_FALSE((*heard)[1].remote);
+
+  // Started for the dialogue again: opened with O, and a remote frame is
+  // no answer.
+  port_->Clear_Events();
+  port_->Queue_Input("\a\r\r\r", 2ms);
+  ASSERT_TRUE(channel_.Start(250000).ok());
+  EXPECT_EQ(port_->Writes(), (std::vector<std::string>{"\r", "C\r", "S5\r", "O\r"}));
+  port_->Queue_Input("r1232\r", 5ms);
+  const common::Result<std::vector<Can_Frame>> replies = channel_.Collect_Replies();
+  ASSERT_TRUE(replies.ok());
+  EXPECT_TRUE(replies->empty());
+}
+
 TEST_F(Slcan, FramesGoOutAsTheirCommands) {
   Open();
   ASSERT_TRUE(channel_.Send(Frame_Of_Field(0x22055008, {'0', '0', '3', '0', '0', '0', '0', '4'})).ok());

@@ -37,6 +37,8 @@ struct Reader_Case {
   const char* name;
   std::vector<std::string> pieces;
   std::vector<Can_Frame> frames;
+  // Listening: remote frames are handed over too.
+  bool keep_remote = false;
 };
 
 Can_Frame Reply(Frame_Data data) { return Frame_Of_Field(0x220559FF, data); }
@@ -45,6 +47,7 @@ class SlcanReader : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(SlcanReader, TakesFramesAndPassesOverEverythingElse) {
   Slcan_Reader reader;
+  reader.Keep_Remote(GetParam().keep_remote);
   for (const std::string& piece : GetParam().pieces) reader.Feed(piece);
   std::vector<Can_Frame> frames;
   while (reader.Pending() > 0) frames.push_back(reader.Take());
@@ -61,6 +64,13 @@ Can_Frame Standard(std::uint32_t id, std::uint8_t length, Frame_Data data = {}) 
   return frame;
 }
 
+Can_Frame Remote(std::uint32_t id, bool extended, std::uint8_t length) {
+  Can_Frame frame = Standard(id, length);
+  frame.extended = extended;
+  frame.remote = true;
+  return frame;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlcanReader,
     ::testing::Values(
@@ -68,21 +78,22 @@ INSTANTIATE_TEST_SUITE_P(
         Reader_Case{"LowerCaseDigits", {"T020559ff83433323138373635\r"}, {Reply(kData)}},
         Reader_Case{"TimeStampAfterTheData", {"T020559FF83433323138373635EA5f\r"}, {Reply(kData)}},
         Reader_Case{"SplitAcrossReads", {"T0205", "59FF834333231", "38373635", "\r"}, {Reply(kData)}},
-        Reader_Case{"AcknowledgementsAndEmptyAnswers",
-                    {"\r\aZ\rz\rT020559FF83433323138373635\r\r"},
-                    {Reply(kData)}},
+        Reader_Case{"AcknowledgementsAndEmptyAnswers", {"\r\aZ\rz\rT020559FF83433323138373635\r\r"}, {Reply(kData)}},
         Reader_Case{"BellEndsABrokenLine", {"xyz\aT020559FF83433323138373635\r"}, {Reply(kData)}},
         Reader_Case{"LineFeedsIgnored", {"T020559FF83433323138373635\r\n"}, {Reply(kData)}},
-        Reader_Case{"StandardFrames",
-                    {"t1232ABCD\r", "t7FF0\r"},
-                    {Standard(0x123, 2, {0xAB, 0xCD}), Standard(0x7FF, 0)}},
+        Reader_Case{
+            "StandardFrames", {"t1232ABCD\r", "t7FF0\r"}, {Standard(0x123, 2, {0xAB, 0xCD}), Standard(0x7FF, 0)}},
         Reader_Case{"WrongLengthForItsData", {"T020559FF73433323138373635\r"}, {}},
         Reader_Case{"IdentifierOutOfRange", {"T220559FF83433323138373635\r", "t8000\r"}, {}},
         Reader_Case{"NotHex", {"T020559FF8343332313837363G\r"}, {}},
         Reader_Case{"OtherRecords", {"r1230\r", "V1013\r", "F00\r", "N1234\r"}, {}},
-        Reader_Case{"OverlongNoiseIsDropped",
-                    {std::string(5000, 'T'), "\rT020559FF83433323138373635\r"},
-                    {Reply(kData)}}),
+        Reader_Case{
+            "RemoteFramesWhenListening",
+            {"r1232\r", "R18FF00018\r", "r7FF0EA5F\r", "r1232AB\r", "r8000\r", "t1231AB\r"},
+            {Remote(0x123, false, 2), Remote(0x18FF0001, true, 8), Remote(0x7FF, false, 0), Standard(0x123, 1, {0xAB})},
+            true},
+        Reader_Case{
+            "OverlongNoiseIsDropped", {std::string(5000, 'T'), "\rT020559FF83433323138373635\r"}, {Reply(kData)}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SlcanReader, ClearForgetsHalfALineAndWaitingFrames) {

@@ -318,16 +318,18 @@ TEST(SocketCanOpen, AMissingInterfaceAndOneThatIsNoCanInterfaceAreNamed) {
   EXPECT_FALSE(lo->bit_rate_settable);
 }
 
-// RTM_NEWLINK messages laid out as the kernel sends them.
+// RTM_NEWLINK messages laid out as the kernel sends them, the interface's
+// name first.
 class Link_Message {
  public:
-  Link_Message(unsigned short type, unsigned int flags) {
+  Link_Message(const std::string& name, unsigned short type, unsigned int flags) {
     bytes_.resize(NLMSG_LENGTH(sizeof(ifinfomsg)));
     ifinfomsg info{};
     info.ifi_index = 4;
     info.ifi_type = type;
     info.ifi_flags = flags;
     std::memcpy(bytes_.data() + NLMSG_HDRLEN, &info, sizeof info);
+    Put_Text(IFLA_IFNAME, name);
   }
   Link_Message& Put(std::uint16_t type, const void* data, std::size_t size) {
     rtattr header{};
@@ -383,27 +385,26 @@ TEST(SocketCanLink, ReadsWhatTheKernelSaysOfAnInterface) {
   };
   const Case cases[] = {
       {"slcan0 from slcand: no bit timing, a list of rates",
-       Link_Message(ARPHRD_CAN, IFF_UP)
-           .Put_Text(IFLA_IFNAME, "slcan0")
+       Link_Message("slcan0", ARPHRD_CAN, IFF_UP)
            .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "can").Put(IFLA_INFO_DATA, slcan_data))
            .Bytes(),
        true, true, true, 0, 9},
       {"can0 at 500000, down",
-       Link_Message(ARPHRD_CAN, 0)
+       Link_Message("can0", ARPHRD_CAN, 0)
            .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "can").Put(IFLA_INFO_DATA, can_data))
            .Bytes(),
        true, false, true, 500000, 0},
       {"a rate marked unknown",
-       Link_Message(ARPHRD_CAN, IFF_UP)
+       Link_Message("can1", ARPHRD_CAN, IFF_UP)
            .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "can").Put(IFLA_INFO_DATA, unknown_data))
            .Bytes(),
        true, true, true, 0, 0},
       {"vcan0: no bit rate at all",
-       Link_Message(ARPHRD_CAN, IFF_UP)
+       Link_Message("vcan0", ARPHRD_CAN, IFF_UP)
            .Put(IFLA_LINKINFO, Link_Message::Nest().Put_Text(IFLA_INFO_KIND, "vcan"))
            .Bytes(),
        true, true, false, 0, 0},
-      {"lo", Link_Message(ARPHRD_LOOPBACK, IFF_UP).Put_Text(IFLA_IFNAME, "lo").Bytes(), false, true, false, 0, 0},
+      {"lo", Link_Message("lo", ARPHRD_LOOPBACK, IFF_UP).Bytes(), false, true, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,7 +422,7 @@ TEST(SocketCanLink, ReadsWhatTheKernelSaysOfAnInterface) {
 TEST(SocketCanLink, AMessageCutShortIsAnErrorOrLosesOnlyWhatIsCut) {
   const std::uint32_t rates[] = {10000, 20000};
   std::vector<std::byte> message =
-      Link_Message(ARPHRD_CAN, IFF_UP)
+      Link_Message("slcan0", ARPHRD_CAN, IFF_UP)
           .Put(IFLA_LINKINFO,
                Link_Message::Nest()
                    .Put_Text(IFLA_INFO_KIND, "can")

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,8 +17,11 @@
 #include "busflash/auto/help_text.h"
 #include "busflash/auto/single_operations.h"
 #include "busflash/auto/status_rows.h"
+#include "busflash/listen/listen_report.h"
 #include "common/serial/port_list.h"
 #include "common/updater_contract.h"
+#include "interrupts.h"
+#include "listen_command.h"
 #include "timer_slack.h"
 
 namespace {
@@ -40,7 +42,7 @@ constexpr const char* kOptions =
     "Options:\n"
     "  --max-tries N     a block that fails N times in a row ends its transfer as\n"
     "                    a write or read error (default 50; 0 retries without limit)\n"
-    "  --json            identify: one JSON object on stdout\n"
+    "  --json            identify, listen: one JSON object on stdout\n"
     "  --no-memory       a search neither starts at the bit rate last found on the\n"
     "                    port nor remembers the one it finds\n"
     "  --list-ports      list the CAN interfaces as PORT arguments, with their USB\n"
@@ -61,13 +63,14 @@ std::string Help_Text() {
       busflash::Cli_Usage() + kHelpIntro + busflash::Arguments_Help() + "\n" +
       busflash::Help_Entry("", 0, 0,
                            "Single operations, for scripts: PORT as above, " + busflash::Single_Index_Help() +
-                               ". Each but boot sends the converter back to its application at the "
+                               ". Each but boot and listen sends the converter back to its application at the "
                                "end. Reading the project or the firmware needs an accepted protection "
                                "word, as writing does; FILE is replaced only once all of it was read. "
                                "identify --json prints one JSON object.");
   for (const busflash::Subcommand& subcommand : busflash::kSubcommands) {
     help += busflash::Help_Entry(subcommand.name, 2, 20, subcommand.summary);
   }
+  help += "\n" + busflash::Help_Entry("", 0, 0, busflash::Listen_Help());
   help += kOptions;
   help += busflash::Help_Entry("", 0, 0, busflash::Search_Order_Help());
   return help + "\n" + busflash::Exit_Codes_Help();
@@ -77,12 +80,7 @@ std::string Help_Text() {
 std::atomic<busflash::Auto_Sequence*> running_sequence = nullptr;
 std::atomic<busflash::Converter_Session*> running_session = nullptr;
 
-extern "C" void On_Interrupt(int) {
-  static constexpr char kNote[] = "\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
-  // A second interrupt ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+void Stop_Running() {
   if (busflash::Auto_Sequence* sequence = running_sequence.load()) sequence->Request_Stop();
   if (busflash::Converter_Session* session = running_session.load()) session->Request_Stop();
 }
@@ -180,8 +178,12 @@ busflash::Session_Setup Setup_Of(const busflash::Cli_Arguments& parsed) {
 }
 
 void Catch_Interrupts(bool catching) {
-  std::signal(SIGINT, catching ? On_Interrupt : SIG_DFL);
-  std::signal(SIGTERM, catching ? On_Interrupt : SIG_DFL);
+  if (catching) {
+    ::Catch_Interrupts("\nbusflash-cli: stopping after the present step; interrupt again to quit at once\n",
+                       Stop_Running);
+  } else {
+    ::Release_Interrupts();
+  }
 }
 
 int Run_Update(const busflash::Cli_Arguments& parsed) {
@@ -253,6 +255,8 @@ int main(int argc, char** argv) {
     case busflash::Cli_Action::kGoToApplication:
     case busflash::Cli_Action::kBoot:
       break;
+    case busflash::Cli_Action::kListen:
+      return Run_Listen(*parsed);
   }
   busflash::Tighten_Timer_Slack();
   return Run_Single(*parsed);

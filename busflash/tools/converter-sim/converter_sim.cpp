@@ -29,7 +29,37 @@ Converter_Sim::Converter_Sim(Sim_Settings settings, Sim_Log::Sink sink)
     : settings_(std::move(settings)),
       log_(std::move(sink)),
       adapter_(Make_Adapter(settings_, log_)),
-      converter_(settings_.converter, log_) {}
+      converter_(settings_.converter, log_) {
+  for (const Bus_Traffic& traffic : settings_.bus_traffic) traffic_.push_back({traffic, traffic.period, 0});
+}
+
+std::vector<std::string> Converter_Sim::Bus_Traffic_Due(std::chrono::milliseconds elapsed) {
+  std::vector<std::string> reports;
+  const bool heard = adapter_->Can_On() && adapter_->Bit_Rate() == settings_.converter.application_rate;
+  for (Traffic_State& state : traffic_) {
+    for (; state.next_due <= elapsed; state.next_due += state.traffic.period) {
+      if (!heard) continue;
+      Can_Frame frame;
+      frame.id = state.traffic.id;
+      frame.length = state.traffic.length;
+      frame.remote = state.traffic.remote;
+      for (std::size_t i = 0; i < frame.length && !frame.remote; ++i) {
+        frame.data[i] = static_cast<std::uint8_t>(state.reported >> (8 * (frame.length - 1 - i)));
+      }
+      ++state.reported;
+      reports.push_back(adapter_->Report(frame));
+    }
+  }
+  return reports;
+}
+
+std::optional<std::chrono::milliseconds> Converter_Sim::Next_Traffic_Due() const {
+  std::optional<std::chrono::milliseconds> next;
+  for (const Traffic_State& state : traffic_) {
+    if (!next || state.next_due < *next) next = state.next_due;
+  }
+  return next;
+}
 
 std::vector<std::string> Converter_Sim::Receive(std::string_view bytes) {
   std::vector<std::string> answers;
@@ -107,6 +137,10 @@ std::string Converter_Sim::Memory_Report() const {
     for (const auto& [first, last] : memory.Written_Runs(area)) {
       line("written", std::string(area.name) + " " + Hex32(first) + " " + Hex32(last));
     }
+  }
+  for (const Traffic_State& state : traffic_) {
+    line("bus_traffic",
+         Hex32(state.traffic.id) + (state.traffic.remote ? " remote " : " data ") + std::to_string(state.reported));
   }
   line("violations", std::to_string(log_.Violation_Count()));
   return report;

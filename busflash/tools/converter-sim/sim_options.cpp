@@ -55,6 +55,40 @@ std::optional<std::array<std::uint32_t, 3>> Figures(const std::string& text) {
   return figures;
 }
 
+// "ID:DLC:PERIOD_MS" and optionally ":FLAGS", the letters x (extended) and
+// r (remote frame).
+std::optional<Bus_Traffic> Traffic(const std::string& text) {
+  std::vector<std::string> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = text.find(':', from);
+    fields.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (fields.size() < 3 || fields.size() > 4) return std::nullopt;
+  Bus_Traffic traffic;
+  bool extended = false;
+  if (fields.size() == 4) {
+    for (const char flag : fields[3]) {
+      if (flag == 'x') {
+        extended = true;
+      } else if (flag == 'r') {
+        traffic.remote = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  const auto id = Number(fields[0], 0, extended ? 0x1FFFFFFF : 0x7FF);
+  const auto length = Number(fields[1], 0, 8);
+  const auto period = Number(fields[2], 1, 60000);
+  if (!id || !length || !period) return std::nullopt;
+  traffic.id = static_cast<std::uint32_t>(*id) | (extended ? kExtendedMark : 0);
+  traffic.length = static_cast<std::uint8_t>(*length);
+  traffic.period = std::chrono::milliseconds(*period);
+  return traffic;
+}
+
 }  // namespace
 
 common::Status Load_Presets(Sim_Options& options) {
@@ -142,6 +176,16 @@ common::Result<Sim_Options> Parse_Sim_Options(const std::vector<std::string>& ar
     } else if (name == "--slcan-lower-case") {
       line_option = name;
       ok = flag(options.settings.slcan.lower_case);
+    } else if (name == "--bus-traffic") {
+      line_option = name;
+      const auto text = value();
+      const auto traffic = text ? Traffic(*text) : std::nullopt;
+      if (!traffic) {
+        return Usage_Error(
+            "--bus-traffic needs ID:DLC:PERIOD_MS[:FLAGS]: an identifier up to 0x7FF (0x1FFFFFFF with the flag "
+            "x), a length 0 to 8, a period of 1 to 60000 ms, flags x (extended) and r (remote frame)");
+      }
+      options.settings.bus_traffic.push_back(*traffic);
     } else if (name == "--absent") {
       options.settings.converter_present = false;
       ok = !inline_value;
@@ -241,7 +285,7 @@ Interface:
 Adapter:
   --protocol KIND        usb-can (default): the USB-CAN adapter's command
                          lines and "PR=" records; slcan: the slcan (Lawicel)
-                         commands C, S0-S8, O, t/T and "T" records
+                         commands C, S0-S8, O, L, t/T and "T" records
   --slcan-ack STYLE      how a sent frame is acknowledged: letter (default,
                          "z" or "Z" and CR) or cr (a bare CR)
   --slcan-time-stamps    report frames with a 4-digit time stamp
@@ -252,6 +296,14 @@ Converter:
                          boot-loader always runs at 1000000
   --protection WORD      protection word at 0x78000 (default 0x48)
   --absent               no converter on the bus: no frame is ever answered
+  --bus-traffic ID:DLC:PERIOD_MS[:FLAGS]
+                         another node on the bus sends frame ID with DLC
+                         bytes every PERIOD_MS at the converter's bit rate;
+                         FLAGS: x extended identifier, r remote frame. The
+                         adapter reports it while its channel is open at
+                         that rate; the n-th report of an identifier (from
+                         0) carries n in its bytes, most significant first.
+                         May be given more than once; not with --can
   --preset-firmware FILE the converter holds FILE at 0x8000, and the firmware
                          information that describes it
   --preset-project FILE  the converter holds FILE at 0x67800
@@ -321,6 +373,8 @@ The --memory-out file holds "key value" lines:
   firmware_byte_sum 0x<8 hex>   (bytes 8-11)
   written <area> 0x<first> 0x<last>   one per run of written bytes; area is
                                 firmware, project, protection_word or firmware_info
+  bus_traffic 0x<8 hex> data|remote <n>   per --bus-traffic: the frames
+                                the adapter reported (bit 29 marks extended)
   violations <n>
 
 Exit status: 0 normal end; 1 no pseudo-terminal or an output file could not

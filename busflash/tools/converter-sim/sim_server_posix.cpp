@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "common/atomic_file.h"
@@ -29,12 +30,18 @@ Serve_End Serve(Pty_Port& port, Converter_Sim& sim, std::chrono::milliseconds re
   std::deque<std::pair<Clock::time_point, std::string>> scheduled;
   std::string unwritten;
   Clock::time_point master_pause_until{};
+  // The other nodes on the bus send from here on.
+  const Clock::time_point start = Clock::now();
 
   for (;;) {
     Clock::time_point now = Clock::now();
     while (!scheduled.empty() && scheduled.front().first <= now) {
       unwritten += scheduled.front().second;
       scheduled.pop_front();
+    }
+    for (const std::string& report :
+         sim.Bus_Traffic_Due(std::chrono::duration_cast<std::chrono::milliseconds>(now - start))) {
+      unwritten += report;
     }
     while (!unwritten.empty()) {
       const ssize_t n = ::write(port.Master(), unwritten.data(), unwritten.size());
@@ -68,6 +75,10 @@ Serve_End Serve(Pty_Port& port, Converter_Sim& sim, std::chrono::milliseconds re
 
     int timeout = -1;
     if (!scheduled.empty()) timeout = Poll_Milliseconds_Until(scheduled.front().first, now);
+    if (const std::optional<std::chrono::milliseconds> traffic = sim.Next_Traffic_Due()) {
+      const int until = Poll_Milliseconds_Until(start + *traffic, now);
+      timeout = timeout < 0 ? until : std::min(timeout, until);
+    }
     if (!watch_master) {
       const int pause = Poll_Milliseconds_Until(master_pause_until, now);
       timeout = timeout < 0 ? pause : std::min(timeout, pause);

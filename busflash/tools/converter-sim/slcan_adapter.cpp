@@ -1,5 +1,6 @@
 #include "slcan_adapter.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -41,18 +42,24 @@ void Slcan_Adapter::Command(std::string_view command, const Frame_Sink& on_frame
     case 'C':
       if (command.size() != 1) break;
       open_ = false;
+      listen_only_ = false;
       log_.Event("ADAPTER: C (channel closed)");
       answers += kOk;
       return;
     case 'O':
+    case 'L':
       if (command.size() != 1) break;
       if (open_ || bit_rate_ == 0) {
-        log_.Violation("line", open_ ? "O while the channel is open" : "O before any S: no bit rate set");
+        log_.Violation(
+            "line", std::string(command) + (open_ ? " while the channel is open" : " before any S: no bit rate set"));
         answers += kFailed;
         return;
       }
       open_ = true;
-      log_.Event("ADAPTER: O (channel open at " + std::to_string(bit_rate_) + " bit/s)");
+      listen_only_ = command[0] == 'L';
+      log_.Event("ADAPTER: " + std::string(command) +
+                 (listen_only_ ? " (channel open listen-only at " : " (channel open at ") + std::to_string(bit_rate_) +
+                 " bit/s)");
       answers += kOk;
       return;
     case 'S':
@@ -95,8 +102,10 @@ void Slcan_Adapter::Frame_Command(std::string_view command, const Frame_Sink& on
     answers += kFailed;
     return;
   }
-  if (!open_) {
-    log_.Violation("line", "frame while the channel is closed: \"" + Printable(command) + "\"");
+  if (!open_ || listen_only_) {
+    log_.Violation("line", std::string(open_ ? "frame while the channel listens only: \""
+                                             : "frame while the channel is closed: \"") +
+                               Printable(command) + "\"");
     answers += kFailed;
     return;
   }
@@ -118,9 +127,11 @@ void Slcan_Adapter::Frame_Command(std::string_view command, const Frame_Sink& on
 
 std::string Slcan_Adapter::Report(const Can_Frame& frame) const {
   const bool extended = (frame.id & kExtendedMark) != 0;
-  std::string record = extended ? "T" + Hex_Text(frame.id & 0x1FFFFFFF, 8) : "t" + Hex_Text(frame.id & 0x7FF, 3);
-  record += '8';
-  for (const std::uint8_t byte : frame.data) record += Hex_Text(byte, 2);
+  const std::size_t length = std::min<std::size_t>(frame.length, frame.data.size());
+  std::string record = std::string(1, frame.remote ? (extended ? 'R' : 'r') : (extended ? 'T' : 't')) +
+                       (extended ? Hex_Text(frame.id & 0x1FFFFFFF, 8) : Hex_Text(frame.id & 0x7FF, 3));
+  record += static_cast<char>('0' + length);
+  for (std::size_t i = 0; i < length && !frame.remote; ++i) record += Hex_Text(frame.data[i], 2);
   if (style_.time_stamps) {
     record += Hex_Text(time_stamp_, 4);
     time_stamp_ = (time_stamp_ + 1) % 60000;

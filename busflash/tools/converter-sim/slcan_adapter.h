@@ -1,9 +1,11 @@
 #pragma once
 // An slcan (Lawicel) adapter's side of the line: commands ended by CR
-// ("C", "S0"-"S8", "O", "t"/"T" frames, an empty command), answered with CR
-// (done), BEL (failed) or "z"/"Z" CR (frame queued); frames from the bus
-// reported as "T" records, with a time stamp if asked. Anything else the
-// updater sends is reported as a violation: it needs no other command.
+// ("C", "S0"-"S8", "O", "L" (open listen-only), "t"/"T" frames, an empty
+// command), answered with CR (done), BEL (failed) or "z"/"Z" CR (frame
+// queued); frames from the bus reported as "t"/"T" records ("r"/"R" for
+// remote frames), with a time stamp if asked. Anything else the updater
+// sends is reported as a violation: it needs no other command, and sends no
+// frame while the channel listens.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +48,8 @@ class Slcan_Adapter final : public Sim_Adapter {
   Slcan_Style style_;
   std::string pending_;
   bool open_ = false;
+  // Opened by "L": the adapter sends nothing on the bus.
+  bool listen_only_ = false;
   std::uint32_t bit_rate_ = 0;
   mutable std::uint32_t time_stamp_ = 0;
 };

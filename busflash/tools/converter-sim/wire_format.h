@@ -13,6 +13,10 @@ namespace busflash::sim {
 struct Can_Frame {
   std::uint32_t id = 0;
   std::array<std::uint8_t, 8> data{};
+  // The dialogue's frames carry 8 bytes; other nodes' frames (bus traffic)
+  // may carry fewer, or be remote frames that carry none.
+  std::uint8_t length = 8;
+  bool remote = false;
 };
 
 inline constexpr std::uint32_t kExtendedMark = 0x20000000;

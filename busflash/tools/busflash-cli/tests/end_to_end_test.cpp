@@ -78,8 +78,11 @@ std::string Hex8(std::uint32_t value) {
 class End_To_End_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: test runs of other build trees on the same
+    // machine use the same temporary folder.
     folder_ = fs::path(::testing::TempDir()) /
-              ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("busflash_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     // Each test remembers bit rates in a folder of its own, and no
@@ -530,6 +533,19 @@ TEST_F(End_To_End_Test, A_Port_Where_No_Slcan_Adapter_Answers_Is_A_Port_Error_At
   EXPECT_EQ(errors.find("search: trying"), std::string::npos) << errors;
   // The rows stay as for a port that cannot be used.
   EXPECT_EQ(out, "INIT: Waiting... | FIRMWARE: Not Used | PROJECT: Waiting...\n");
+}
+
+// An slcan adapter on a port given as the USB-CAN adapter's: the update
+// ends as not found, and the message suggests the slcan form of the port.
+TEST_F(End_To_End_Test, An_Slcan_Adapter_On_The_Usb_Can_Adapters_Port_Is_Named) {
+  testing::Simulator_Process sim(CONVERTER_SIM_PATH, folder_, {"--quiet", "--protocol", "slcan"});
+  ASSERT_FALSE(sim.Port().empty());
+  const auto [exit_code, out, errors] =
+      Run_Alone({"--time-scale", kTimeScale, sim.Port(), "8", "NO", "NO", "PW", "NO", firmware_file_, project_file_});
+  EXPECT_EQ(exit_code, 4) << errors;
+  EXPECT_EQ(errors, "busflash-cli: no converter answered at 250000 bit/s: an slcan adapter seems to answer on " +
+                        sim.Port() + " (it refuses this adapter's commands with BEL): try slcan:" + sim.Port() + "\n");
+  sim.Stop();
 }
 
 // --- Single operations ------------------------------------------------

@@ -504,6 +504,9 @@ TEST_F(Slcan_Sim, WhatTheUpdaterNeverNeedsIsAViolation) {
       {"C\rO\r", "O before any S"},
       {"S5\rO\rT020559ff8424F4F54424F4F54\r", "upper-case hexadecimal"},
       {"S5\rO\rT220559FF8424F4F54424F4F54\r", "identifier out of range"},
+      {"S5\rL\rT020559FF8424F4F54424F4F54\r", "frame while the channel listens only"},
+      {"C\rL\r", "L before any S"},
+      {"S5\rL\rO\r", "O while the channel is open"},
   };
   for (const auto& c : cases) {
     Start_Slcan();
@@ -511,6 +514,32 @@ TEST_F(Slcan_Sim, WhatTheUpdaterNeverNeedsIsAViolation) {
     EXPECT_NE(All_Violations().find(c.reported), std::string::npos) << c.sent << ": " << All_Violations();
     EXPECT_EQ(answer.back(), '\a') << c.sent;
   }
+}
+
+TEST_F(Slcan_Sim, OtherNodesFramesReachTheUpdaterWhileTheAdapterHearsTheBusAtItsRate) {
+  Sim_Settings settings;
+  settings.protocol = busflash::sim::Sim_Protocol::kSlcan;
+  using std::chrono::milliseconds;
+  settings.bus_traffic = {{0x123, 2, false, milliseconds(20)},
+                          {0x18FF0001 | busflash::sim::kExtendedMark, 3, false, milliseconds(50)},
+                          {0x7DF, 1, true, milliseconds(50)}};
+  Start(settings);
+  // CAN off: what falls due goes nowhere, and its time passes.
+  EXPECT_TRUE(sim_->Bus_Traffic_Due(milliseconds(40)).empty());
+  EXPECT_EQ(sim_->Next_Traffic_Due(), milliseconds(50));
+  // Listening at another bit rate than the bus's (250000).
+  EXPECT_EQ(Send("S4\rL\r"), "\r\r");
+  EXPECT_TRUE(sim_->Bus_Traffic_Due(milliseconds(50)).empty());
+  EXPECT_EQ(Send("C\rS5\rL\r"), "\r\r\r");
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "ADAPTER: L (channel open listen-only at 250000 bit/s)"),
+            events_.end());
+  // Each report numbers the frames of its identifier from 0.
+  EXPECT_EQ(sim_->Bus_Traffic_Due(milliseconds(100)),
+            (std::vector<std::string>{"t12320000\r", "t12320001\r", "t12320002\r", "T18FF00013000000\r", "r7DF1\r"}));
+  EXPECT_TRUE(Has_Line(Report(), "bus_traffic 0x00000123 data 3"));
+  EXPECT_TRUE(Has_Line(Report(), "bus_traffic 0x38FF0001 data 1"));
+  EXPECT_TRUE(Has_Line(Report(), "bus_traffic 0x000007DF remote 1"));
+  EXPECT_EQ(All_Violations(), "");
 }
 
 }  // namespace

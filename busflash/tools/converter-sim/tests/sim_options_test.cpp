@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +51,29 @@ TEST(Sim_Options, CanPutsTheConverterOnAnInterface) {
   EXPECT_FALSE(Parse_Sim_Options({})->can_interface.has_value());
 }
 
+TEST(Sim_Options, BusTrafficTakesIdentifierLengthPeriodAndFlags) {
+  const auto options = Parse_Sim_Options({"--bus-traffic", "0x123:8:20", "--bus-traffic=0x18FF0001:3:50:x",
+                                          "--bus-traffic", "2015:2:100:r", "--bus-traffic", "0x1FFFFFFF:0:1:xr"});
+  ASSERT_TRUE(options.ok()) << options.error().message;
+  const struct {
+    std::uint32_t id;
+    std::uint8_t length;
+    bool remote;
+    std::chrono::milliseconds period;
+  } expected[] = {{0x123, 8, false, std::chrono::milliseconds(20)},
+                  {0x18FF0001 | busflash::sim::kExtendedMark, 3, false, std::chrono::milliseconds(50)},
+                  {0x7DF, 2, true, std::chrono::milliseconds(100)},
+                  {0x1FFFFFFF | busflash::sim::kExtendedMark, 0, true, std::chrono::milliseconds(1)}};
+  const auto& traffic = options->settings.bus_traffic;
+  ASSERT_EQ(traffic.size(), std::size(expected));
+  for (std::size_t i = 0; i < traffic.size(); ++i) {
+    EXPECT_EQ(traffic[i].id, expected[i].id) << i;
+    EXPECT_EQ(traffic[i].length, expected[i].length) << i;
+    EXPECT_EQ(traffic[i].remote, expected[i].remote) << i;
+    EXPECT_EQ(traffic[i].period, expected[i].period) << i;
+  }
+}
+
 TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
   const std::vector<std::vector<std::string>> bad = {
       {"--drop-reply", "write"},
@@ -73,6 +97,14 @@ TEST(Sim_Options, MistakesAreRefusedWithTheOptionNamed) {
       {"--protocol", "slcan", "--can", "vcan0"},
       {"--hangup-after", "3", "--can", "vcan0"},
       {"--slcan-time-stamps", "--can", "vcan0"},
+      {"--bus-traffic", "0x123:8:20", "--can", "vcan0"},
+      {"--bus-traffic", "0x800:8:20"},
+      {"--bus-traffic", "0x20000000:8:20:x"},
+      {"--bus-traffic", "0x123:9:20"},
+      {"--bus-traffic", "0x123:8:0"},
+      {"--bus-traffic", "0x123:8"},
+      {"--bus-traffic", "0x123:8:20:e"},
+      {"--bus-traffic", "0x123:8:20:x:r"},
       {"--preset-firmware"},
       {"--preset-firmware-info", "1:2"},
       {"--preset-firmware-info", "1:2:x"},
