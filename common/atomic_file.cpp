@@ -93,9 +93,11 @@ int Create_With_Free_Name(const std::filesystem::path& folder, const std::string
                           Create create) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char noise[kRandomLength];
-    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
-      if (errno == EINTR) continue;
-      return errno;
+    const ssize_t got = ::getrandom(noise, sizeof noise, 0);
+    if (got != static_cast<ssize_t>(sizeof noise)) {
+      // A short read sets no errno: try again as after an interruption.
+      if (got < 0 && errno != EINTR) return errno;
+      continue;
     }
     std::string suffix;
     for (const unsigned char r : noise) suffix += kRandomLetters[r % kRandomLetters.size()];
@@ -200,6 +202,8 @@ Error Naming_Target(Error error, const std::string& fresh, const std::string& ta
 }  // namespace
 
 Status Write_File_Atomically(const std::filesystem::path& target, std::string_view bytes) {
+  // An empty name would otherwise fail in a way errno does not describe.
+  if (target.empty()) return Error{"Cannot write a file without a name"};
   int link_error = 0;
   const std::filesystem::path file = Resolve_Links(target, link_error);
   if (file.empty()) return Failure(target, link_error);
@@ -244,6 +248,7 @@ Status Replace_Folder_Atomically(const std::filesystem::path& target,
   // "out/" names the folder "out"; its trailing separator would make the
   // link test below look through a link.
   const fs::path named = target.has_filename() ? target : target.parent_path();
+  if (named.empty()) return Error{"Cannot write a folder without a name"};
   int link_error = 0;
   const fs::path folder = Resolve_Links(named, link_error);
   if (folder.empty()) return Failure(named, link_error);

@@ -1,25 +1,36 @@
 #include "common/xml_file.h"
 
-#include <cstddef>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/regular_file.h"
 
 namespace common {
 
-Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
-  Xml_File file;
+namespace {
+
+// Configuration and settings files are a few kilobytes; anything this large
+// is no file of ours.
+constexpr std::uintmax_t kMaxXmlBytes = 64u << 20;
+
+// Reads and parses `path` into `file`; what went wrong, if anything.
+std::optional<Xml_Problem> Load(const std::filesystem::path& path, Xml_File& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return file;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
   file.exists = true;
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"Cannot read \"" + path.string() + "\""};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string bytes = buffer.str();
+  Result<Regular_File> read = Read_Regular_File(path, kMaxXmlBytes);
+  // Its message names the file and says why ("… is a folder, not a file",
+  // "…: Permission denied").
+  if (!read) return Xml_Problem{Xml_Problem::Kind::kUnreadable, read.error().message, 0};
+  if (read->size > kMaxXmlBytes) {
+    return Xml_Problem{
+        Xml_Problem::Kind::kUnreadable,
+        path.string() + " holds " + std::to_string(read->size) + " bytes, far more than any file of a configuration",
+        0};
+  }
+  const std::string& bytes = read->bytes;
 
   file.document = std::make_unique<pugi::xml_document>();
   // Parsed as a fragment so that what lies beside the root stays visible:
@@ -27,9 +38,8 @@ Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
   const pugi::xml_parse_result parsed = file.document->load_buffer(
       bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
       pugi::encoding_auto);
-  auto not_well_formed = [&](const std::string& description, std::ptrdiff_t offset) {
-    return Error{"\"" + path.string() + "\" is not well-formed XML: " + description + " (at byte " +
-                 std::to_string(offset) + ")"};
+  auto not_well_formed = [](std::string description, std::ptrdiff_t offset) {
+    return Xml_Problem{Xml_Problem::Kind::kNotWellFormed, std::move(description), offset};
   };
   if (!parsed) return not_well_formed(parsed.description(), parsed.offset);
   for (pugi::xml_node node = file.document->first_child(); node; node = node.next_sibling()) {
@@ -41,7 +51,23 @@ Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
     file.root = node;
   }
   if (!file.root) return not_well_formed("No document element found", 0);
-  return file;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Xml_File> Read_Xml_File(const std::filesystem::path& path) {
+  Xml_File file;
+  const std::optional<Xml_Problem> problem = Load(path, file);
+  if (!problem) return file;
+  if (problem->kind == Xml_Problem::Kind::kUnreadable) return Error{problem->detail};
+  return Error{"\"" + path.string() + "\" is not well-formed XML: " + problem->detail + " (at byte " +
+               std::to_string(problem->offset) + ")"};
+}
+
+std::optional<Xml_Problem> Xml_File_Problem(const std::filesystem::path& path) {
+  Xml_File file;
+  return Load(path, file);
 }
 
 std::vector<pugi::xml_node> Element_Children(pugi::xml_node parent) {

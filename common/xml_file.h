@@ -6,10 +6,12 @@
 // message. The root is the document's first element: an XML declaration,
 // comments or processing instructions in front of it are skipped. A value
 // made only of blanks is kept: a configuration may be named that way.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <vector>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -28,6 +30,23 @@ struct Xml_File {
 };
 
 Result<Xml_File> Read_Xml_File(const std::filesystem::path& path);
+
+// Why a file that exists cannot be read as XML, in parts a window can word
+// in its user's language.
+struct Xml_Problem {
+  enum class Kind {
+    kUnreadable,     // no file to read: `detail` is the whole English message,
+                     // naming the file and the system's reason
+    kNotWellFormed,  // `detail` is the parser's description
+  };
+  Kind kind = Kind::kUnreadable;
+  std::string detail;
+  std::ptrdiff_t offset = 0;  // the byte where the parser stopped
+};
+
+// What keeps Read_Xml_File from reading `path`; nothing for a file it reads
+// and for a missing one.
+std::optional<Xml_Problem> Xml_File_Problem(const std::filesystem::path& path);
 
 // The element children of `parent`, skipping comments, processing
 // instructions and stray text that a hand edit may have left.

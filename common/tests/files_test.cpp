@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/kept_copy.h"
 #include "common/testing/temp_folder.h"
 #include "common/xml_file.h"
 
@@ -127,10 +128,44 @@ TEST_F(Files, StaleTemporariesOfThatFileAreRemoved) {
   }
 }
 
-TEST_F(Files, MissingFolderIsAnError) {
-  const common::Status s = common::Write_File_Atomically(dir_ / "no" / "a.bin", "x");
-  ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.error().message.find("No such file or directory"), std::string::npos);
+// Each failure names its real cause, never an errno nobody set.
+TEST_F(Files, FailedWritesSayWhy) {
+  fs::create_directories(dir_ / "folder");
+  const std::pair<fs::path, const char*> cases[] = {
+      {dir_ / "no" / "a.bin", "No such file or directory"},
+      {fs::path(), "Cannot write a file without a name"},
+      {dir_ / "folder", "Is a directory"},
+  };
+  for (const auto& [target, cause] : cases) {
+    SCOPED_TRACE(target.string());
+    const common::Status s = common::Write_File_Atomically(target, "x");
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().message.find(cause), std::string::npos) << s.error().message;
+    EXPECT_EQ(s.error().message.find("Success"), std::string::npos) << s.error().message;
+  }
+  const common::Status folder =
+      common::Replace_Folder_Atomically(fs::path(), [](const fs::path&) { return common::Status::Ok(); });
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().message, "Cannot write a folder without a name");
+}
+
+// A damaged file is kept before anything replaces it, and an earlier copy
+// is never written over.
+TEST_F(Files, CopyBesideTakesTheFirstFreeName) {
+  const fs::path file = Write("CAN_Rec_Frames.xml", "<Receive_Frames><row");
+  for (const char* expected :
+       {"CAN_Rec_Frames.xml.damaged", "CAN_Rec_Frames.xml.damaged-2", "CAN_Rec_Frames.xml.damaged-3"}) {
+    const common::Result<fs::path> kept = common::Keep_Copy_Beside(file, ".damaged");
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    EXPECT_EQ(*kept, dir_ / expected);
+    EXPECT_EQ(Read(*kept), "<Receive_Frames><row");
+  }
+  EXPECT_EQ(Read(file), "<Receive_Frames><row");
+  fs::create_directories(dir_ / "folder.xml");
+  const common::Result<fs::path> refused = common::Keep_Copy_Beside(dir_ / "folder.xml", ".damaged");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("is a folder, not a file"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "folder.xml.damaged"));
 }
 
 // What a folder holds, each file with its contents and each folder with a
@@ -228,11 +263,26 @@ TEST_F(Files, XmlReaderSkipsPrologAndNamesTheFileOnErrors) {
   EXPECT_STREQ(file->root.name(), "Par_Gen");
   EXPECT_EQ(common::Element_Children(file->root).size(), 2u);
 
+  EXPECT_FALSE(common::Xml_File_Problem(p).has_value());
+
   Write(p, "<Par_Gen><A>1</Par_Gen>");
   auto bad = common::Read_Xml_File(p);
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().message.find(p.string()), std::string::npos);
   EXPECT_NE(bad.error().message.find("not well-formed"), std::string::npos);
+  const std::optional<common::Xml_Problem> problem = common::Xml_File_Problem(p);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->kind, common::Xml_Problem::Kind::kNotWellFormed);
+  EXPECT_EQ(problem->detail, "Start-end tags mismatch");
+  EXPECT_EQ(problem->offset, 15);
+
+  // A file that is there but no file to read says so, with the reason.
+  fs::create_directories(dir_ / "ParGen.xml");
+  auto folder = common::Read_Xml_File(dir_ / "ParGen.xml");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().message, (dir_ / "ParGen.xml").string() + " is a folder, not a file");
+  EXPECT_EQ(common::Xml_File_Problem(dir_ / "ParGen.xml")->kind, common::Xml_Problem::Kind::kUnreadable);
+  EXPECT_FALSE(common::Xml_File_Problem(dir_ / "missing.xml").has_value());
 }
 
 TEST_F(Files, XmlReaderRefusesWhatLiesBesideTheRoot) {

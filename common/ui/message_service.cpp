@@ -1,7 +1,9 @@
 #include "common/ui/message_service.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace common::ui {
 
@@ -47,6 +49,23 @@ Answer Dialog_Message_Service::Ask_Or_Cancel(QWidget* parent, const QString& tex
     default:
       return Answer::kCancel;
   }
+}
+
+int Dialog_Message_Service::Choose(QWidget* parent, const QString& text, const QStringList& choices) {
+  QMessageBox box(QMessageBox::Question, Caption(parent), text, QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  QList<QAbstractButton*> buttons;
+  for (const QString& choice : choices) {
+    buttons.push_back(box.addButton(
+        choice, buttons.size() + 1 == choices.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+  }
+  if (!buttons.isEmpty()) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    box.setEscapeButton(buttons.back());
+  }
+  box.exec();
+  const qsizetype chosen = buttons.indexOf(box.clickedButton());
+  return chosen >= 0 ? static_cast<int>(chosen) : static_cast<int>(choices.size()) - 1;
 }
 
 }  // namespace common::ui

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +23,10 @@ class Message_Service {
   virtual void Warning(QWidget* parent, const QString& text) = 0;
   // Question icon with Yes, No and Cancel; closing the box is Cancel.
   virtual Answer Ask_Or_Cancel(QWidget* parent, const QString& text) = 0;
+  // Question icon with a button for each of `choices`, in that order; the
+  // index of the one chosen. The last one is the way out: Escape and closing
+  // the box choose it.
+  virtual int Choose(QWidget* parent, const QString& text, const QStringList& choices) = 0;
 };
 
 // The real message boxes. Texts are shown as plain text: they may hold
@@ -32,10 +37,12 @@ class Dialog_Message_Service final : public Message_Service {
   bool Ask(QWidget* parent, const QString& text) override;
   void Warning(QWidget* parent, const QString& text) override;
   Answer Ask_Or_Cancel(QWidget* parent, const QString& text) override;
+  int Choose(QWidget* parent, const QString& text, const QStringList& choices) override;
 };
 
 // For tests: records what was shown and answers questions from a queue
-// (No when the queue is empty; Cancel for a three-way question).
+// (No when the queue is empty; Cancel for a three-way question; the last
+// choice, the way out, for a choice).
 class Recording_Message_Service final : public Message_Service {
  public:
   void Error(QWidget*, const QString& text) override { errors.push_back(text); }
@@ -54,12 +61,22 @@ class Recording_Message_Service final : public Message_Service {
     choices.pop_front();
     return answer;
   }
+  int Choose(QWidget*, const QString& text, const QStringList& offered) override {
+    questions.push_back(text);
+    choices_offered.push_back(offered);
+    if (picks.empty()) return static_cast<int>(offered.size()) - 1;
+    const int pick = picks.front();
+    picks.pop_front();
+    return pick;
+  }
   void Clear() {
     errors.clear();
     warnings.clear();
     questions.clear();
     answers.clear();
     choices.clear();
+    choices_offered.clear();
+    picks.clear();
   }
 
   QStringList errors;
@@ -67,6 +84,9 @@ class Recording_Message_Service final : public Message_Service {
   QStringList questions;
   std::deque<bool> answers;
   std::deque<Answer> choices;
+  // The buttons each Choose offered, and the indices it answers with.
+  std::vector<QStringList> choices_offered;
+  std::deque<int> picks;
 };
 
 }  // namespace common::ui

@@ -235,7 +235,9 @@ std::optional<std::string> Create_Configuration_From_Image(Workspace_State& stat
   auto decoded = Decode_Bin_File(image_file, texts);
   if (!decoded) return decoded.error().message;
   const Workspace_State before = state;
-  if (const std::optional<int> refused = Create_Configuration(state, name)) return texts[*refused];
+  if (const std::optional<Name_Refusal> refused = Create_Configuration(state, name)) {
+    return Refusal_Message(*refused, texts);
+  }
   if (const common::Status written = Write_Configuration_Folder(state.Path_Project, *decoded); !written) {
     // The folder was made a moment ago and holds nothing of the user's.
     std::error_code ec;

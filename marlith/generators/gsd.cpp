@@ -349,7 +349,7 @@ common::Status Write_GSD(const std::filesystem::path& file, const GSD_Layout& la
   return common::Write_File_Atomically(file, Render_GSD(layout));
 }
 
-std::filesystem::path GSD_File_Name(const std::string& chosen) {
+std::optional<std::filesystem::path> GSD_File_Name(const std::string& chosen) {
   // The rule looks at the file name only, so that a folder whose name holds
   // ".gsd" does not change the outcome.
   const std::size_t name_start = chosen.find_last_of('/') == std::string::npos ? 0 : chosen.find_last_of('/') + 1;
@@ -357,6 +357,7 @@ std::filesystem::path GSD_File_Name(const std::string& chosen) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  if (lower == ".gsd") return std::nullopt;
   const std::size_t first = lower.find(".gsd");
   if (first != std::string::npos && first + 4 == lower.size()) return chosen;
   return chosen + ".gsd";

@@ -3,6 +3,7 @@
 // timing lines, then one module per CAN frame or the data cut into 64-byte
 // modules, as the communication parameters choose.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ std::string Render_GSD(const GSD_Layout& layout);
 
 // The name written for a name chosen in the save dialog: used as chosen when
 // the first ".gsd" (any case) of the file name ends it, else ".gsd" appended.
-std::filesystem::path GSD_File_Name(const std::string& chosen);
+// Nothing for ".gsd" alone: that is no name, and would be a hidden file.
+std::optional<std::filesystem::path> GSD_File_Name(const std::string& chosen);
 
 }  // namespace marlith

@@ -22,6 +22,8 @@ class Cell_Table {
   // after trimming.
   bool Row_Used(int row) const;
 
+  bool operator==(const Cell_Table& other) const = default;
+
  private:
   int row_count_;
   int column_count_;

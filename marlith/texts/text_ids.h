@@ -13,10 +13,26 @@ inline constexpr int kNewVersionLink = 19;         // "New Version Available. Cl
 inline constexpr int kProjectNotValid = 18;        // "Error! Project not Valid"
 inline constexpr int kImageNeedsParameters = 83;   // no "ParGen.xml" for the image
 
-// New configuration.
+// New configuration, and the names of Copy and Rename: the refusal, then
+// the reason (510 to 512) on a line of its own.
 inline constexpr int kNameInvalid = 105;
 inline constexpr int kNameExists = 106;
 inline constexpr int kNameEmpty = 107;
+inline constexpr int kNameBlank = 510;      // "The name is empty or made of blanks only."
+inline constexpr int kNameCharacter = 511;  // "The name may not hold the character {0}."
+inline constexpr int kNameReserved = 512;   // "{0} is a reserved name."
+
+// Open configuration: delete, rename and copy a configuration. 526 to 528
+// take the configuration's name as {0}; 529 to 531 the name and the reason.
+inline constexpr int kDeleteButton = 520;  // "Delete", hint 521
+inline constexpr int kRenameButton = 522;  // "Rename...", hint 523
+inline constexpr int kCopyButton = 524;    // "Copy...", hint 525
+inline constexpr int kDeleteQuestion = 526;
+inline constexpr int kRenamePrompt = 527;
+inline constexpr int kCopyPrompt = 528;
+inline constexpr int kDeleteFailed = 529;
+inline constexpr int kRenameFailed = 530;
+inline constexpr int kCopyFailed = 531;
 
 // Software options: the version check and the language question.
 inline constexpr int kSelectedLanguage = 304;      // "Selected Language : "
@@ -31,7 +47,14 @@ inline constexpr int kUpdateCheckFailed = 322;     // "The update check could no
 
 // Communication parameters.
 inline constexpr int kStationAddressRange = 416;   // "Error PROFIBUS!! ID Device must be between 1 and 125"
-inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit
+inline constexpr int kDiscardChanges = 417;        // asked by Cancel after an edit, in every editor
+
+// An editor's file that cannot be read: it is never written over unasked.
+inline constexpr int kFileUnreadable = 505;           // "The window does not open, ...: {0}", the reason
+inline constexpr int kFileNotWellFormed = 506;        // "{0} is damaged: ... ({1}, at byte {2})."
+inline constexpr int kFreshListQuestion = 507;        // "Open the window with an empty list? ... {0} ..."
+inline constexpr int kFreshParametersQuestion = 508;  // "Open the window with the default values? ..."
+inline constexpr int kDamagedNotKept = 509;           // "... could not be kept as a copy ...: {0}"
 
 // A configuration from an image: why an image is refused, and the names its
 // frames get. Texts with two directions come as receive, transmit.
@@ -108,19 +131,43 @@ inline constexpr int kMapNotSwapped = 487;      // "Not swapped"
 inline constexpr int kMapGroupBeyondDim = 488;  // "The swap group of CAN bytes {0} to {1} reaches beyond ..."
 inline constexpr int kMapWithoutData = 489;     // "Frames without data bytes: {0}"
 
+// About window; 562 to 564 are followed by their values.
+inline constexpr int kAboutCaption = 560;   // "About..."
+inline constexpr int kAboutSoftware = 561;  // "Software Marlith "
+inline constexpr int kAboutCode = 562;      // "Software Code : "
+inline constexpr int kAboutVersion = 563;   // "Version :"
+inline constexpr int kAboutDocument = 564;  // "Document Code :"
+inline constexpr int kAboutOk = 565;        // "OK"
+
+// Fixed entries and questions of the editors.
+inline constexpr int kAutoBaudrate = 570;     // "Auto Baudrate", the PROFIBUS bit rate
+inline constexpr int kDroppedFileRows = 571;  // "The file holds {0} rows, ... the first {1}. ..."
+
 // Row paste and the GSD file.
 inline constexpr int kPasteOverwrite = 1500;       // "Row Already used. Do you want to overwrite the values?"
 inline constexpr int kPasteInvalidCopy = 1501;     // "Error in the Copy values!!! ..."
 inline constexpr int kPasteNothingCopied = 1502;   // "Error!!! Copy a valid row before Paste it"
 inline constexpr int kGsdOverwrite = 1503;         // "File already exists! Do you want to overwrite the file?"
+inline constexpr int kGsdWritten = 550;            // "GSD file written: {0}", the path
+inline constexpr int kGsdNameMissing = 551;        // ".gsd" alone chosen as the name
+inline constexpr int kGsdFilter = 552;             // "Generic Station Description (*.gsd)"
 inline constexpr int kGsdNeedsParameters = 1504;   // "Error! Please set the Set Communication Parameter ..."
 
 // Update dialog.
-inline constexpr int kFirmwareMissingAsk = 1639;   // "The firmware file %s is missing. Start the update anyway?"
-inline constexpr int kFirmwareMissingConfigurationOnly = 1640;  // "... Update only the configuration?"
 inline constexpr int kUpdatePortLabel = 1641;                   // "Select the COM port of USB to CAN Converter"
 inline constexpr int kUpdateBitRateLabel = 1642;                // "Select the CAN Baudrate for the Update"
 inline constexpr int kSearchBitRate = 1643;                     // "Search Baudrate", entry 0 of the bit-rate list
+// The firmware file the update writes: its strip in the update dialog and
+// the choice when it is missing (543 takes the file as {0}).
+inline constexpr int kFirmwareFileLabel = 540;   // "Firmware file"
+inline constexpr int kFirmwareFileButton = 541;  // "Choose...", hint 542
+inline constexpr int kFirmwareFileButtonHint = 542;
+inline constexpr int kFirmwareMissing = 543;          // "The firmware file {0} is missing."
+inline constexpr int kChooseFirmwareChoice = 544;     // "Choose a firmware file..."
+inline constexpr int kConfigurationOnlyChoice = 545;  // "Update only the configuration"
+inline constexpr int kFirmwareFileFilter = 546;       // "Firmware images (*.sim)"
+inline constexpr int kChooseFirmwareFile = 547;       // the file dialog's caption
+inline constexpr int kUpdateCancel = 1619;            // "Cancel"
 inline constexpr int kUpdateRunning = 1644;  // "Update running: waiting for the updater (at most 150 s)"
 
 // The outcome of the last update in the main window: 1645 and 1647 take
@@ -133,6 +180,10 @@ inline constexpr int kLastUpdateStillRunning = 1647;  // "... still running when
 inline constexpr int kUpdaterNotStarted = 1648;
 inline constexpr int kUpdaterOtherCode = 1657;  // "the updater ended with code {0}"
 inline constexpr int kUpdaterSignal = 1658;     // "the updater was stopped by signal {0}"
+// 500 and 501 take the time as {0}; 502 is the message while it runs.
+inline constexpr int kLastUpdateOkConfigurationOnly = 500;  // "Last update: OK, configuration only, {0}"
+inline constexpr int kLastUpdateRunning = 501;              // "... the updater is still running, started {0}"
+inline constexpr int kUpdaterStillRunning = 502;            // "The updater started at {0} is still running. ..."
 
 // Byte swap editor: the role of each data byte.
 inline constexpr int kRoleNoSwap = 1923;  // "NO SWAP"

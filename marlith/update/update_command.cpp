@@ -35,6 +35,8 @@ std::array<std::string_view, 4> Update_Option_Codes(int option, bool read_back) 
   }
 }
 
+bool Writes_Firmware(int option) { return Update_Option_Codes(option, false)[0] == kFirmwareWrite; }
+
 std::string Update_Options(std::string line, int option, bool read_back) {
   for (const std::string_view code : Update_Option_Codes(option, read_back)) line += code;
   return line;
@@ -42,9 +44,8 @@ std::string Update_Options(std::string line, int option, bool read_back) {
 
 std::filesystem::path Firmware_File(const Workspace_State& state) { return state.Dir_Master / kFirmwareImageName; }
 
-std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State& state, int option) {
-  if (Update_Option_Codes(option, false)[0] != kFirmwareWrite) return std::nullopt;
-  std::filesystem::path firmware = Firmware_File(state);
+std::optional<std::filesystem::path> Missing_Firmware_File(const std::filesystem::path& firmware, int option) {
+  if (!Writes_Firmware(option)) return std::nullopt;
   std::error_code error;
   // Whatever the updater could not read as the image (a folder, a broken
   // link) counts as missing too.
@@ -58,14 +59,15 @@ std::optional<int> Without_Firmware(int option) {
 }
 
 Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index, int option,
-                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate) {
+                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate,
+                                      const std::optional<std::filesystem::path>& firmware_file) {
   Updater_Command command;
   command.program = state.executable_folder / common::updater::kProgram;
   if (configured_bit_rate) {
     command.environment.push_back(std::string(common::updater::kConfiguredBitRateVariable) + "=" +
                                   std::to_string(*configured_bit_rate));
   }
-  const std::string firmware = Firmware_File(state).string();
+  const std::string firmware = firmware_file ? firmware_file->string() : Firmware_File(state).string();
   const std::string image = Image_File_In(state.Path_Project).string();
   const std::string index = std::to_string(baud_index);
 
@@ -79,6 +81,7 @@ Updater_Command Build_Updater_Command(const Workspace_State& state, const std::s
   command.arguments.push_back(firmware);
   command.arguments.push_back(image);
 
+  command.configuration_only = option == kOptionConfiguration;
   command.display_line = Update_Options(port + " " + index + " ", option, read_back) + "\"" + firmware + "\" \"" +
                          image + "\"";
   return command;

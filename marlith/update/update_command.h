@@ -40,6 +40,9 @@ inline constexpr std::array<int, kUpdateOptionCount> kUpdateOptionTexts = {1615,
 // gives no codes at all.
 std::array<std::string_view, 4> Update_Option_Codes(int option, bool read_back);
 
+// Whether `option` writes firmware.
+bool Writes_Firmware(int option);
+
 // `line` with the four codes appended; unchanged for an option outside 0..2.
 std::string Update_Options(std::string line, int option, bool read_back);
 
@@ -53,15 +56,18 @@ struct Updater_Command {
   std::vector<std::string> arguments;
   // The single-line form with quoted paths, for showing only.
   std::string display_line;
+  // Only the configuration is written, no firmware.
+  bool configuration_only = false;
 };
 
-// The firmware image the update sends, in the workspace's MASTER folder.
+// The firmware image the update sends unless the user chose another: the
+// workspace's MASTER folder's.
 std::filesystem::path Firmware_File(const Workspace_State& state);
 
-// The firmware image, when `option` writes firmware and the image is not
-// there: the updater would otherwise search the converter for minutes before
-// saying so. Nothing for an option without firmware or an image in place.
-std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State& state, int option);
+// `firmware`, when `option` writes firmware and that image is not there: the
+// updater would otherwise search the converter for minutes before saying
+// so. Nothing for an option without firmware or an image in place.
+std::optional<std::filesystem::path> Missing_Firmware_File(const std::filesystem::path& firmware, int option);
 
 // The option that does what `option` does without the firmware: the
 // configuration alone for firmware and configuration; nothing for an option
@@ -69,8 +75,10 @@ std::optional<std::filesystem::path> Missing_Firmware_File(const Workspace_State
 std::optional<int> Without_Firmware(int option);
 
 // `configured_bit_rate`: the CAN bit rate of the configuration being
-// written (bit/s); the updater's search tries it early.
+// written (bit/s); the updater's search tries it early. `firmware`: the
+// image the user chose, argument 7; without one, Firmware_File.
 Updater_Command Build_Updater_Command(const Workspace_State& state, const std::string& port, int baud_index, int option,
-                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate = std::nullopt);
+                                      bool read_back, std::optional<std::uint32_t> configured_bit_rate = std::nullopt,
+                                      const std::optional<std::filesystem::path>& firmware = std::nullopt);
 
 }  // namespace marlith

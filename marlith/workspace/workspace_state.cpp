@@ -2,20 +2,39 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include <pugixml.hpp>
 
 #include "common/updater_contract.h"
 #include "common/xml_file.h"
+#include "marlith/texts/text_ids.h"
 
 namespace marlith {
 
-bool Is_Plain_Folder_Name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+std::optional<Name_Refusal> Folder_Name_Problem(std::string_view name) {
+  // Blanks alone would list as an empty line in Open Configuration.
+  if (name.find_first_not_of(' ') == std::string_view::npos) {
+    return Name_Refusal{text::kNameEmpty, text::kNameBlank, {}};
+  }
+  // Both name folders that exist, and neither is a configuration.
+  if (name == "." || name == "..")
+    return Name_Refusal{text::kNameInvalid, text::kNameReserved, "\"" + std::string(name) + "\""};
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\')
+      return Name_Refusal{text::kNameInvalid, text::kNameCharacter, std::string("\"") + c + "\""};
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", byte);
+      return Name_Refusal{text::kNameInvalid, text::kNameCharacter, code};
+    }
+  }
+  return std::nullopt;
 }
+
+bool Is_Plain_Folder_Name(std::string_view name) { return !Folder_Name_Problem(name); }
 
 Configuration_Files Configuration_Files_In(const std::filesystem::path& folder) {
   return {folder / kParGenFileName, folder / kReceiveFramesFileName, folder / kTransmitFramesFileName};

@@ -4,6 +4,7 @@
 // identity texts. Every part of the configurator reads it; only the functions
 // declared here and in configurations.h / startup.h change it.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ inline constexpr const char* kTitle = "Velmora - Configurator SW52830 CAN / PROF
 inline constexpr std::string_view kParGenFileName = "ParGen.xml";
 inline constexpr std::string_view kReceiveFramesFileName = "CAN_Rec_Frames.xml";
 inline constexpr std::string_view kTransmitFramesFileName = "CAN_Send_Frames.xml";
+// How the configuration's last update went (written by the main window).
+inline constexpr std::string_view kUpdateRecordFileName = "Last_Update.xml";
 
 struct Configuration_Files {
   std::filesystem::path pargen;
@@ -79,9 +82,24 @@ struct Workspace_State {
   std::string Title = kTitle;
 };
 
-// True for a name that stands for one folder directly inside its parent, as
-// the New dialog accepts it: not empty, not "." or "..", no path separator
-// and no control character. Names read from outside are used as paths only
+// Why a name cannot stand for one folder directly inside its parent: the
+// text that refuses it (text::kNameEmpty or text::kNameInvalid) and the
+// reason within it (text::kNameBlank, kNameCharacter, kNameReserved), with
+// the value the reason names ("/" in quotes, U+0009 for a control
+// character, the reserved name).
+struct Name_Refusal {
+  int text = 0;
+  int reason = 0;
+  std::string value;
+  bool operator==(const Name_Refusal&) const = default;
+};
+
+// Nothing for a name that stands for one folder directly inside its parent:
+// not empty nor made of blanks only, not "." or "..", no path separator and
+// no control character.
+std::optional<Name_Refusal> Folder_Name_Problem(std::string_view name);
+
+// No Folder_Name_Problem. Names read from outside are used as paths only
 // when this holds, so they cannot lead out of their folder.
 bool Is_Plain_Folder_Name(std::string_view name);
 

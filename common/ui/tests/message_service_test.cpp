@@ -119,6 +119,40 @@ class Message_Service_Test : public QObject {
     common::ui::Dialog_Message_Service messages;
     QCOMPARE(int(messages.Ask_Or_Cancel(nullptr, QStringLiteral("Send it back?"))), expected);
   }
+
+  // The buttons carry the choices in their order; Escape takes the last.
+  void Choice_Answers_data() {
+    QTest::addColumn<int>("click");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first") << 0 << 0;
+    QTest::newRow("second") << 1 << 1;
+    QTest::newRow("last") << 2 << 2;
+    QTest::newRow("Escape") << -1 << 2;
+  }
+
+  void Choice_Answers() {
+    QFETCH(int, click);
+    QFETCH(int, expected);
+    const QStringList choices{QStringLiteral("Choose a file..."), QStringLiteral("Only the <b>rest</b>"),
+                              QStringLiteral("Cancel")};
+    QStringList shown;
+    When_Box_Opens([&](QMessageBox& box) {
+      for (QAbstractButton* button : box.buttons()) shown << button->text();
+      if (click < 0) {
+        QTest::keyClick(&box, Qt::Key_Escape);
+      } else {
+        for (QAbstractButton* button : box.buttons()) {
+          if (button->text() == choices[click]) button->click();
+        }
+      }
+    });
+    common::ui::Dialog_Message_Service messages;
+    QCOMPARE(messages.Choose(nullptr, QStringLiteral("The firmware file is missing."), choices), expected);
+    shown.sort();
+    QStringList sorted = choices;
+    sorted.sort();
+    QCOMPARE(shown, sorted);
+  }
 };
 
 QTEST_MAIN(Message_Service_Test)

@@ -445,8 +445,8 @@ TEST_F(Image_To_Configuration, RefusalsLeaveNothingBehind) {
   } cases[] = {
       {"Line 2", short_image, short_message},
       {"Existing", golden_, texts_[text::kNameExists]},
-      {"", golden_, texts_[text::kNameEmpty]},
-      {"a/b", golden_, texts_[text::kNameInvalid]},
+      {"", golden_, "Error! Name Project is not valid\nThe name is empty or made of blanks only."},
+      {"a/b", golden_, "Error! Name project is not valid\nThe name may not hold the character \"/\"."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

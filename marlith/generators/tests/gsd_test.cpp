@@ -200,8 +200,14 @@ void PrintTo(const Name_Case& c, std::ostream* os) { *os << '"' << c.chosen << '
 
 class Gsd_Name : public ::testing::TestWithParam<Name_Case> {};
 
+// An empty `written`: refused, ".gsd" alone is no name.
 TEST_P(Gsd_Name, GetsTheExtensionOnlyWhenTheFirstGsdIsNotAtTheEnd) {
-  EXPECT_EQ(GSD_File_Name(GetParam().chosen), std::filesystem::path(GetParam().written));
+  const std::optional<std::filesystem::path> written = GSD_File_Name(GetParam().chosen);
+  if (std::string(GetParam().written).empty()) {
+    EXPECT_EQ(written, std::nullopt);
+  } else {
+    EXPECT_EQ(written, std::filesystem::path(GetParam().written));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gsd_Name,
@@ -210,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gsd_Name,
                                            Name_Case{"x.gsd.txt", "x.gsd.txt.gsd"},
                                            Name_Case{"x.gsd.gsd", "x.gsd.gsd.gsd"}, Name_Case{"x.gs", "x.gs.gsd"},
                                            Name_Case{"/home/u/out.gsd/plant.gsd", "/home/u/out.gsd/plant.gsd"},
-                                           Name_Case{"/home/u/out.gsd/plant", "/home/u/out.gsd/plant.gsd"}),
+                                           Name_Case{"/home/u/out.gsd/plant", "/home/u/out.gsd/plant.gsd"},
+                                           Name_Case{".gsd", ""}, Name_Case{"/home/u/.GSD", ""},
+                                           Name_Case{"/home/u/..gsd", "/home/u/..gsd"}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/regular_file.h"
 #include "marlith/dbc/dbc_export.h"
 #include "marlith/dbc/dbc_import.h"
 #include "marlith/dbc/dbc_names.h"
@@ -199,6 +200,10 @@ std::optional<Dir_And_Output> Parse_Dir_Output(const std::vector<std::string>& a
         problem = "only one output file";
         return std::nullopt;
       }
+      if (args[i + 1].empty()) {
+        problem = "'" + args[i] + "' needs a file name, not an empty one";
+        return std::nullopt;
+      }
       parsed.output = args[++i];
     } else if (!have_dir) {
       parsed.dir = args[i];
@@ -384,15 +389,28 @@ int Run_Decode(std::vector<std::string> args) {
   return kExitOk;
 }
 
+// A language file's bytes; the error names the file and says why it cannot
+// be read.
+common::Result<std::string> Read_Language_Bytes(const std::string& name) {
+  // Language files are a few hundred lines; anything this large is no
+  // language file.
+  constexpr std::uintmax_t kMaxLanguageBytes = 16u << 20;
+  common::Result<common::Regular_File> read = common::Read_Regular_File(name, kMaxLanguageBytes);
+  if (!read) return read.error();
+  if (read->size > kMaxLanguageBytes) {
+    return common::Error{name + " holds " + std::to_string(read->size) + " bytes, too many for a language file"};
+  }
+  return std::move(read->bytes);
+}
+
 int Run_Texts(const std::vector<std::string>& args) {
   if (args.size() > 1) return Usage_Error("texts takes at most one language file");
   marlith::Text_Table texts;
   texts.Load_Default_Texts();
   if (!args.empty()) {
-    std::error_code ec;
-    if (fs::is_directory(args[0], ec) || !texts.Load_Language_File(args[0])) {
-      return Fail("Cannot read \"" + args[0] + "\"");
-    }
+    const common::Result<std::string> bytes = Read_Language_Bytes(args[0]);
+    if (!bytes) return Fail(bytes.error().message);
+    texts.Load_Language_Bytes(*bytes);
   }
   std::string out;
   for (int i = 0; i < marlith::kTextCount; ++i) {
@@ -406,20 +424,10 @@ int Run_Texts(const std::vector<std::string>& args) {
   return std::cout ? kExitOk : kExitError;
 }
 
-std::optional<std::string> Read_Whole_File(const std::string& name) {
-  std::error_code ec;
-  if (fs::is_directory(name, ec)) return std::nullopt;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 int Run_Check_Language(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage_Error("check-language takes one language file");
-  const std::optional<std::string> bytes = Read_Whole_File(args[0]);
-  if (!bytes) return Fail("Cannot read \"" + args[0] + "\"");
+  const common::Result<std::string> bytes = Read_Language_Bytes(args[0]);
+  if (!bytes) return Fail(bytes.error().message);
   const std::vector<marlith::Language_Finding> findings = marlith::Check_Language_File(*bytes);
   std::string out;
   for (const marlith::Language_Finding& finding : findings) out += marlith::Format_Finding(finding) + "\n";

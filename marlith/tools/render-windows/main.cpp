@@ -47,16 +47,22 @@ namespace {
 
 using marlith::ui::TFMarlithFirmWare;
 
-// The updater is not run while rendering; the wait is pictured instead.
+// The updater is not run while rendering; the wait is pictured instead, and
+// the run ends when the pictures are taken.
 class Picture_Wait final : public marlith::ui::Program_Starter {
  public:
-  std::function<void()> on_wait;
-  marlith::Updater_Outcome outcome;
-  marlith::Updater_Outcome Start_And_Wait(const std::filesystem::path&, const std::vector<std::string>&,
-                                          const std::vector<std::string>&) override {
-    if (on_wait) on_wait();
-    return outcome;
+  common::Result<marlith::ui::Updater_Run*> Start(const std::filesystem::path&, const std::vector<std::string>&,
+                                                  const std::vector<std::string>&) override {
+    run = new marlith::ui::Updater_Run;
+    return run;
   }
+  void End(const marlith::Updater_Outcome& outcome) {
+    if (!run) return;
+    emit run->Ended(outcome);
+    run->deleteLater();
+    run = nullptr;
+  }
+  marlith::ui::Updater_Run* run = nullptr;
 };
 
 void Write_Flag(const QString& file, QColor top, QColor middle, QColor bottom) {
@@ -171,7 +177,7 @@ int main(int argc, char* argv[]) {
     return std::vector<common::serial::Port_Choice>{{"ttyUSB0", "ttyUSB0  (USB-CAN adapter)"},
                                                   {"ttyS0", "ttyS0"}};
   };
-  services.ask_open_file = [](QWidget*, const QString&, const QString&) {
+  services.ask_open_file = [](QWidget*, const QString&, const QString&, const QString&) {
     return QStringLiteral("/home/user/backup/Line_2_Palletiser/bank1.bin");
   };
   TFMarlithFirmWare window({state, texts, clipboard, messages}, services, startup);
@@ -227,16 +233,13 @@ int main(int argc, char* argv[]) {
   renderer.Save(window.Bytes_SWAP(), "byte_swap.png");
   window.Bytes_SWAP().hide();
   renderer.Save(window.Boot(), "update_dialog.png");
-  starter->on_wait = [&] {
-    if (QWidget* indicator = QApplication::activeModalWidget()) renderer.Save(*indicator, "update_running.png");
-    renderer.Save(window, "main_window_update_running.png");
-  };
   window.Boot().Btn_UpdateClick();
+  if (QWidget* indicator = QApplication::activeModalWidget()) renderer.Save(*indicator, "update_running.png");
+  renderer.Save(window, "main_window_update_running.png");
   window.Boot().hide();
-  starter->on_wait = nullptr;
   // The line that tells how the last update went.
-  starter->outcome = {marlith::Updater_Outcome::Kind::Exited, common::updater::exit_code::kNotFound, {}};
-  window.Boot().Btn_UpdateClick();
+  starter->End({marlith::Updater_Outcome::Kind::Exited, common::updater::exit_code::kNotFound, {}});
+  QApplication::processEvents();
   renderer.Save(window, "main_window_last_update.png");
 
   // The main window's settings are not written for a rendering run.

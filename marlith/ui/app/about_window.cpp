@@ -58,7 +58,6 @@ QPixmap Draw_Converter_Picture(int size) {
 
 TFAbout::TFAbout(App_Context context, QWidget* parent) : QDialog(parent), context_(context) {
   setObjectName(QStringLiteral("TFAbout"));
-  setWindowTitle(QStringLiteral("About..."));
 
   I_Logo_ = new Clickable_Label(this);
   I_Logo_->setObjectName(QStringLiteral("I_Logo"));
@@ -83,7 +82,7 @@ TFAbout::TFAbout(App_Context context, QWidget* parent) : QDialog(parent), contex
   LL_Web_->setObjectName(QStringLiteral("LL_Web"));
   LL_Web_->Set_Link_Style(true);
 
-  Btn_OK_ = new QPushButton(QStringLiteral("OK"), this);
+  Btn_OK_ = new QPushButton(this);
   Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
   Btn_OK_->setDefault(true);
 
@@ -122,11 +121,15 @@ TFAbout::TFAbout(App_Context context, QWidget* parent) : QDialog(parent), contex
 }
 
 void TFAbout::FormShow() {
-  L_Software_->setText(QStringLiteral("Software Marlith "));
+  // In the language in use, as every other window.
+  const Text_Table& texts = context_.texts;
+  setWindowTitle(Text_Of(texts, text::kAboutCaption));
+  L_Software_->setText(Text_Of(texts, text::kAboutSoftware));
   L_SW_Desc_->setText(To_Q(context_.state.SW_Desc));
-  L_Code_->setText(QStringLiteral("Software Code : ") + To_Q(context_.state.SW_Code));
-  L_Version_->setText(QStringLiteral("Version :") + QLatin1Char(' ') + To_Q(kProgramVersion));
-  L_Document_->setText(QStringLiteral("Document Code :") + QLatin1Char(' ') + QLatin1String(kDocumentCode));
+  L_Code_->setText(Text_Of(texts, text::kAboutCode) + To_Q(context_.state.SW_Code));
+  L_Version_->setText(Text_Of(texts, text::kAboutVersion) + QLatin1Char(' ') + To_Q(kProgramVersion));
+  L_Document_->setText(Text_Of(texts, text::kAboutDocument) + QLatin1Char(' ') + QLatin1String(kDocumentCode));
+  Btn_OK_->setText(Text_Of(texts, text::kAboutOk));
   LL_Web_->setText(To_Q(product::kWebHost));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The About window: fixed English labels (it takes nothing from the text
-// table), a picture and a link to the maker's home page.
+// The About window: its labels from the text table, a picture and a link to
+// the maker's home page.
 #include <QDialog>
 
 #include "marlith/ui/app/app_context.h"
@@ -18,7 +18,7 @@ class TFAbout : public QDialog {
  public:
   TFAbout(App_Context context, QWidget* parent);
 
-  // The values are set afresh at every showing.
+  // The values are set afresh at every showing, in the language in use.
   void FormShow();
   void Logo_Click();
 

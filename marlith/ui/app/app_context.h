@@ -2,6 +2,9 @@
 // What every configurator window works on: the one workspace record, the
 // text table, the row clipboard of the frame tables and the message service.
 // All of them live for the whole run and are owned by main().
+#include <QString>
+#include <functional>
+
 #include "common/ui/message_service.h"
 #include "marlith/model/table_helpers.h"
 #include "marlith/texts/text_table.h"
@@ -15,5 +18,10 @@ struct App_Context {
   Row_Clipboard& clipboard;
   common::ui::Message_Service& messages;
 };
+
+// Asks for the name of an existing file: parent, caption, the folder to
+// start in (empty: the dialog's own choice), filter; empty when the user
+// cancels.
+using Open_File_Asker = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
 
 }  // namespace marlith::ui

@@ -1,9 +1,10 @@
 #pragma once
-// The update dialog: the adapter's port, the CAN bit rate and what to
-// transfer; it builds the updater's command and hands it to the main
-// window, which starts the updater and waits for it.
+// The update dialog: the adapter's port, the CAN bit rate, what to transfer
+// and the firmware file to write; it builds the updater's command and hands
+// it to the main window, which starts the updater and waits for it.
 #include <QDialog>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,15 +18,22 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
+namespace common::ui {
+class Elided_Label;
+}
+
 namespace marlith::ui {
 
 using Port_Lister = std::function<std::vector<common::serial::Port_Choice>()>;
+// Starts the updater: the command, and whether its port was typed rather
+// than picked from the list.
+using Updater_Launcher = std::function<void(const Updater_Command&, bool)>;
 
 class TFBoot : public QDialog {
   Q_OBJECT
 
  public:
-  TFBoot(App_Context context, Port_Lister list_ports, std::function<void(const Updater_Command&)> start_program,
+  TFBoot(App_Context context, Port_Lister list_ports, Open_File_Asker ask_open_file, Updater_Launcher start_program,
          QWidget* parent);
 
   // Texts are taken at every showing; a language change reaches the dialog
@@ -35,6 +43,12 @@ class TFBoot : public QDialog {
   void update_CAN_ComPort();
   void Btn_CAN_COM_ListClick();
   void Btn_UpdateClick();
+  // Lets the user pick another firmware file; false when none was chosen.
+  bool Btn_Firmware_FileClick();
+
+  // The firmware file an update writes: the MASTER folder's at every
+  // opening, until the user picks another.
+  const std::filesystem::path& Firmware() const { return firmware_file_; }
 
   // The CAN bit rate of the configuration image about to be written, for
   // the updater's search.
@@ -44,9 +58,16 @@ class TFBoot : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void Show_Firmware_File();
+  // The option to start with: `option`, or what the user chose instead
+  // when its firmware file is missing; nothing when nothing may start.
+  std::optional<int> Option_With_Firmware(int option);
+
   App_Context context_;
   Port_Lister list_ports_;
-  std::function<void(const Updater_Command&)> start_program_;
+  Open_File_Asker ask_open_file_;
+  std::filesystem::path firmware_file_;
+  Updater_Launcher start_program_;
   std::optional<std::uint32_t> configured_bit_rate_;
 
   Title_Panel title_;
@@ -61,6 +82,10 @@ class TFBoot : public QDialog {
   QLabel* L_Update_Option_ = nullptr;
   QComboBox* CB_Update_Options_ = nullptr;
   QCheckBox* CB_Update_Option_Read_Back_ = nullptr;
+  QWidget* P_Firmware_ = nullptr;
+  QLabel* L_Firmware_File_ = nullptr;
+  common::ui::Elided_Label* L_Firmware_Path_ = nullptr;
+  QPushButton* Btn_Firmware_File_ = nullptr;
   QPushButton* Btn_Cancel_ = nullptr;
   QPushButton* Btn_Update_ = nullptr;
 };

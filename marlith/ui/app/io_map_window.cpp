@@ -14,6 +14,7 @@
 
 #include "common/ui/icons.h"
 #include "marlith/model/frame_lists.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
@@ -311,7 +312,8 @@ void TFIO_Map::Rebuild() {
   // the map is rebuilt on every save and must not interrupt the user.
   L_Map_Error_->setVisible(!map.ok());
   if (!map.ok()) {
-    L_Map_Error_->setText(To_Q(map.error().message));
+    L_Map_Error_->setText(Unreadable_File_Text({state_.File_CAN_Rec_Frames, state_.File_CAN_Send_Frames}, texts_)
+                              .value_or(To_Q(map.error().message)));
     map = IO_Map{};
   }
   inputs_->Set_Area(std::move(map->inputs));

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/serial/port_list.h"
+#include "common/ui/elided_label.h"
 #include "common/ui/icons.h"
 #include "marlith/dbc/dbc_export.h"
 #include "marlith/dbc/dbc_names.h"
@@ -26,6 +27,7 @@
 #include "marlith/ui/app/open_conf.h"
 #include "marlith/ui/app/soft_options.h"
 #include "marlith/ui/editors/bytes_swap_window.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/editors/frame_table_window.h"
 #include "marlith/ui/editors/par_gen_window.h"
 #include "marlith/ui/window_texts.h"
@@ -36,7 +38,6 @@ namespace marlith::ui {
 namespace {
 
 constexpr int kStepButtonWidth = 210;
-const char* const kGsdFilter = "Generic Station Description (*.gsd)";
 
 // Blocks input to every window while the updater runs, and says why.
 class Update_Running_Indicator final : public QDialog {
@@ -63,6 +64,14 @@ class Update_Running_Indicator final : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
+
+// The time of an update as the line shows it: the time of day for today,
+// the date too for an earlier day.
+QString Time_Text(const QDateTime& time) {
+  if (!time.isValid()) return QString();
+  if (time.date() == QDate::currentDate()) return time.toString(QStringLiteral("HH:mm"));
+  return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 QString Default_Save_File(QWidget* parent, const QString& folder, const QString& filter) {
   // The file dialog does not ask about overwriting: the question is asked
@@ -108,8 +117,8 @@ App_Services Default_Services(const Workspace_State& state) {
   services.starter = std::make_shared<Process_Starter>();
   services.list_ports = [] { return common::serial::Port_Choices(); };
   services.ask_save_file = Default_Save_File;
-  services.ask_open_file = [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+  services.ask_open_file = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
   };
   services.version_url = QUrl(To_Q(product::Version_Service_Url(state.SW_Code)));
   return services;
@@ -153,8 +162,17 @@ TFMarlithFirmWare::TFMarlithFirmWare(App_Context context, App_Services services,
     frames->Set_Map_Opener([this](QWidget* owner) { Show_IO_Map(owner); });
     connect(frames, &Frame_Table_Window::Saved, io_map_, &TFIO_Map::Rebuild);
   }
-  boot_ = new TFBoot(context_, services_.list_ports, [this](const Updater_Command& command) { Start_Program(command); },
-                     this);
+  boot_ = new TFBoot(
+      context_, services_.list_ports, services_.ask_open_file,
+      [this](const Updater_Command& command, bool port_typed) { Start_Program(command, port_typed); }, this);
+  // The configuration an updater writes stays where it is until it ends.
+  open_conf_->Set_Busy_Check([this](const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!watch_ || !std::filesystem::equivalent(folder, watch_->folder, ec)) return QString();
+    return Text_With(context_.texts, text::kUpdaterStillRunning, {Time_Text(watch_->started)});
+  });
+  update_wait_.setSingleShot(true);
+  connect(&update_wait_, &QTimer::timeout, this, &TFMarlithFirmWare::End_Update_Wait);
 }
 
 TFMarlithFirmWare::~TFMarlithFirmWare() = default;
@@ -165,7 +183,7 @@ void TFMarlithFirmWare::Build_Controls() {
   LL_Update_->setObjectName(QStringLiteral("LL_Update"));
   LL_Update_->Set_Link_Style(true);
   LL_Update_->hide();
-  L_Update_Running_ = Named_Label(title_.panel, "L_Update_Running");
+  L_Update_Running_ = new common::ui::Elided_Label(title_.panel, "L_Update_Running", Qt::ElideRight);
   L_Update_Running_->setStyleSheet(QStringLiteral("color: #b71c1c; font-weight: bold;"));
   L_Update_Running_->hide();
   Add_Title_Line(title_, LL_Update_);
@@ -176,6 +194,10 @@ void TFMarlithFirmWare::Build_Controls() {
   title_.row->addWidget(Btn_Info_, 0, Qt::AlignTop);
   title_.row->addWidget(Btn_Opz_, 0, Qt::AlignTop);
   title_.row->addWidget(Btn_Close_, 0, Qt::AlignTop);
+  // The notes under the title take the strip's whole width before they are
+  // cut; the buttons keep to the right.
+  title_.row->setStretchFactor(title_.labels, 1);
+  title_.row->setStretch(1, 0);
 
   L_Begin_ = Step_Label(this, "L_Begin");
   static constexpr std::array<const char*, 8> kStepNames = {"L_Step_1", "L_Step_2", "L_Step_3", "L_Step_4",
@@ -190,7 +212,9 @@ void TFMarlithFirmWare::Build_Controls() {
   conf_box->setFrameShape(QFrame::StyledPanel);
   conf_box->setFrameShadow(QFrame::Sunken);
   L_Name_Conf_ = Named_Label(conf_box, "L_Name_Conf");
-  L_Name_Conf_L2_ = Named_Label(conf_box, "L_Name_Conf_L2");
+  // A long configuration name or status line is cut rather than widening
+  // the window of fixed size; its tool tip holds the whole of it.
+  L_Name_Conf_L2_ = new common::ui::Elided_Label(conf_box, "L_Name_Conf_L2", Qt::ElideRight);
   QFont name_font = L_Name_Conf_L2_->font();
   name_font.setBold(true);
   L_Name_Conf_L2_->setFont(name_font);
@@ -215,8 +239,10 @@ void TFMarlithFirmWare::Build_Controls() {
   L_Velmora_->Set_Link_Style(true);
   L_Velmora_->setText(To_Q(product::kWebHost));
   L_Velmora_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  L_Last_Update_ = Named_Label(this, "L_Last_Update");
+  L_Last_Update_ = new common::ui::Elided_Label(this, "L_Last_Update", Qt::ElideRight);
   L_Last_Update_->hide();
+  L_Gsd_Written_ = new common::ui::Elided_Label(this, "L_Gsd_Written", Qt::ElideMiddle);
+  L_Gsd_Written_->hide();
 
   auto* steps = new QGridLayout;
   steps->setContentsMargins(14, 12, 14, 8);
@@ -238,6 +264,7 @@ void TFMarlithFirmWare::Build_Controls() {
   steps->addWidget(Btn_DBC_, 5, 3, Qt::AlignLeft);
   steps->addWidget(L_Velmora_, 6, 2, 1, 2);
   steps->addWidget(L_Last_Update_, 7, 1, 1, 3);
+  steps->addWidget(L_Gsd_Written_, 8, 1, 1, 3);
   steps->setColumnStretch(3, 1);
 
   auto* separator = new QFrame(this);
@@ -278,20 +305,22 @@ void TFMarlithFirmWare::Set_Lang() {
   Caption_And_Hint(Btn_IO_Map_, texts, text::kMapButton, text::kMapButtonHint);
   Caption_And_Hint(Btn_DBC_, texts, text::kDbcButton, text::kDbcButtonHint);
   LL_Update_->setText(Text_Of(texts, text::kNewVersionLink));
-  L_Update_Running_->setText(Text_Of(texts, text::kUpdateRunning));
+  L_Update_Running_->Set_Full_Text(Text_Of(texts, text::kUpdateRunning));
   Set_Name_Conf();
-  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Set_Name_Conf() {
   const Text_Table& texts = context_.texts;
   if (Is_Active(context_.state)) {
     L_Name_Conf_->setText(Text_Of(texts, text::kOpenedConfiguration));
-    L_Name_Conf_L2_->setText(To_Q(context_.state.Name_Project));
+    L_Name_Conf_L2_->Set_Full_Text(To_Q(context_.state.Name_Project));
   } else {
     L_Name_Conf_->setText(Text_Of(texts, text::kNoConfiguration));
-    L_Name_Conf_L2_->setText(Text_Of(texts, text::kNoConfigurationHint));
+    L_Name_Conf_L2_->Set_Full_Text(Text_Of(texts, text::kNoConfigurationHint));
   }
+  // The line belongs to the configuration it updated.
+  Show_Last_Update();
+  Show_Gsd_Written();
 }
 
 void TFMarlithFirmWare::Change_Language() {
@@ -352,8 +381,9 @@ void TFMarlithFirmWare::Create_New_Project() {
 }
 
 void TFMarlithFirmWare::Open_Project() {
-  if (open_conf_->exec() != QDialog::Accepted) return;
-  Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
+  if (open_conf_->exec() == QDialog::Accepted) Apply_Open_Choice(context_.state, open_conf_->Name_Conf());
+  // Cancelled too: the active configuration may have been deleted or
+  // renamed in the dialog.
   Set_Name_Conf();
   // An open map shows the configuration that is active now.
   if (!Is_Active(context_.state)) io_map_->hide();
@@ -368,22 +398,50 @@ void TFMarlithFirmWare::Create_GSD() {
   const common::Result<bool> loaded =
       Load_GSD_Modules(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames, layout);
   if (!loaded) {
-    context_.messages.Error(this, To_Q(loaded.error().message));
+    context_.messages.Error(this, Read_Failure_Text(loaded.error()));
     return;
   }
   if (!loaded.value()) {
     context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNeedsParameters));
     return;
   }
-  const QString chosen =
-      services_.ask_save_file ? services_.ask_save_file(this, Path_Text(state.Path_Project), QLatin1String(kGsdFilter))
-                              : QString();
+  // Offered as the configuration's name in its folder.
+  const QString offered = Path_Text(state.Path_Project / (state.Name_Project + ".gsd"));
+  const QString chosen = services_.ask_save_file
+                             ? services_.ask_save_file(this, offered, Text_Of(context_.texts, text::kGsdFilter))
+                             : QString();
   if (chosen.isEmpty()) return;
-  const std::filesystem::path file = GSD_File_Name(From_Q(chosen));
+  const std::optional<std::filesystem::path> file = GSD_File_Name(From_Q(chosen));
+  if (!file) {
+    context_.messages.Error(this, Text_Of(context_.texts, text::kGsdNameMissing));
+    return;
+  }
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) return;
-  if (const common::Status written = Write_GSD(file, layout); !written) {
+  if (std::filesystem::exists(*file, ec) &&
+      !context_.messages.Ask(this, Text_Of(context_.texts, text::kGsdOverwrite))) {
+    return;
+  }
+  if (const common::Status written = Write_GSD(*file, layout); !written) {
     context_.messages.Error(this, To_Q(written.error().message));
+    return;
+  }
+  gsd_written_ = {state.Path_Project, *file};
+  Show_Gsd_Written();
+}
+
+QString TFMarlithFirmWare::Read_Failure_Text(const common::Error& error) const {
+  const Workspace_State& state = context_.state;
+  return Unreadable_File_Text({state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames},
+                              context_.texts)
+      .value_or(To_Q(error.message));
+}
+
+void TFMarlithFirmWare::Show_Gsd_Written() {
+  // Said for the configuration it was made of only.
+  const bool shown = gsd_written_ && Is_Active(context_.state) && gsd_written_->first == context_.state.Path_Project;
+  L_Gsd_Written_->setVisible(shown);
+  if (shown) {
+    L_Gsd_Written_->Set_Full_Text(Text_With(context_.texts, text::kGsdWritten, {Path_Text(gsd_written_->second)}));
   }
 }
 
@@ -407,6 +465,7 @@ void TFMarlithFirmWare::Create_DBC() {
 
 void TFMarlithFirmWare::Update_Device() {
   const Workspace_State& state = context_.state;
+  if (Refused_While_Updating(this)) return;
   if (const std::optional<int> refused = Update_Refusal(state.File_ParGen)) {
     context_.messages.Error(this, Text_Of(context_.texts, *refused));
     return;
@@ -414,7 +473,7 @@ void TFMarlithFirmWare::Update_Device() {
   const common::Result<Bin_Image> image =
       Compile_Bin(state.File_ParGen, state.File_CAN_Rec_Frames, state.File_CAN_Send_Frames);
   if (!image) {
-    context_.messages.Error(this, To_Q(image.error().message));
+    context_.messages.Error(this, Read_Failure_Text(image.error()));
     return;
   }
   if (const common::Status saved = Save_Bin(state.Path_Project, image.value()); !saved) {
@@ -425,38 +484,104 @@ void TFMarlithFirmWare::Update_Device() {
   boot_->exec();
 }
 
-void TFMarlithFirmWare::Start_Program(const Updater_Command& command) {
-  // Handed on as bytes: a folder name that is not UTF-8 would not survive
-  // a trip through QString.
-  const QString program = Path_Text(command.program);
-
+void TFMarlithFirmWare::Start_Program(const Updater_Command& command, bool port_typed) {
   QWidget* owner = boot_->isVisible() ? static_cast<QWidget*>(boot_) : this;
+  if (Refused_While_Updating(owner)) return;
+  const std::filesystem::path folder = context_.state.Path_Project;
+  common::Result<Updater_Run*> started =
+      services_.starter->Start(command.program, command.arguments, command.environment);
+  if (!started) {
+    Record_Update(folder, {Updater_Outcome::Kind::Not_Started, 0, started.error().message}, command.configuration_only,
+                  QDateTime::currentDateTime());
+    // Handed on as bytes: a folder name that is not UTF-8 would not survive
+    // a trip through QString.
+    context_.messages.Error(owner, Path_Text(command.program) + QLatin1Char('\n') + To_Q(started.error().message));
+    return;
+  }
+  watch_ = Update_Watch{folder, QDateTime::currentDateTime(), command.configuration_only,
+                        command.arguments.empty() ? std::string() : command.arguments.front(), port_typed};
+  connect(started.value(), &Updater_Run::Ended, this, &TFMarlithFirmWare::Updater_Ended);
   updater_running_ = true;
   Show_Title_Notes();
-  Update_Running_Indicator indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
-  indicator.show();
-  const Updater_Outcome outcome =
-      services_.starter->Start_And_Wait(command.program, command.arguments, command.environment);
-  indicator.hide();
+  auto* indicator = new Update_Running_Indicator(owner, Text_Of(context_.texts, text::kUpdateRunning));
+  indicator->show();
+  update_indicator_ = indicator;
+  update_wait_.start(services_.updater_wait);
+}
+
+bool TFMarlithFirmWare::Refused_While_Updating(QWidget* owner) {
+  // A second updater would fight the first for the port and the converter,
+  // and a new image would change the file the first one compares its
+  // read-back with.
+  if (!watch_) return false;
+  context_.messages.Error(owner, Text_With(context_.texts, text::kUpdaterStillRunning, {Time_Text(watch_->started)}));
+  return true;
+}
+
+void TFMarlithFirmWare::End_Update_Indicator() {
+  if (!update_indicator_) return;
+  update_indicator_->hide();
+  update_indicator_->deleteLater();
+}
+
+void TFMarlithFirmWare::End_Update_Wait() {
+  End_Update_Indicator();
   updater_running_ = false;
   Show_Title_Notes();
-  last_update_ = outcome;
-  last_update_time_ = QTime::currentTime();
-  Show_Last_Update();
-  if (outcome.kind == Updater_Outcome::Kind::Not_Started) {
-    context_.messages.Error(owner, program + QLatin1Char('\n') + To_Q(outcome.reason));
+  if (!watch_) return;
+  // Kept now too: should the configurator end first, its next start says
+  // that the updater was still running.
+  Record_Update(watch_->folder, {Updater_Outcome::Kind::Running, 0, {}}, watch_->configuration_only, watch_->started);
+}
+
+void TFMarlithFirmWare::Updater_Ended(const Updater_Outcome& outcome) {
+  update_wait_.stop();
+  End_Update_Indicator();
+  updater_running_ = false;
+  Show_Title_Notes();
+  if (!watch_) return;
+  const Update_Watch ended = *watch_;
+  watch_.reset();
+  // A port that never opened (a typing error, an adapter unplugged) is not
+  // offered again.
+  if (Opened_The_Port(outcome)) {
+    context_.state.Last_Port = ended.port;
+    context_.state.Last_Port_Typed = ended.port_typed;
   }
+  Record_Update(ended.folder, outcome, ended.configuration_only, QDateTime::currentDateTime());
+}
+
+void TFMarlithFirmWare::Record_Update(const std::filesystem::path& folder, const Updater_Outcome& outcome,
+                                      bool configuration_only, const QDateTime& time) {
+  if (folder.empty()) return;
+  Update_Record record{outcome, configuration_only, From_Q(time.toString(Qt::ISODate))};
+  // A folder gone or not writable keeps no file; the line stands for this
+  // run of the program all the same, and nothing else depends on it.
+  static_cast<void>(Write_Update_Record(folder, record));
+  update_records_[folder] = std::move(record);
+  Show_Last_Update();
 }
 
 void TFMarlithFirmWare::Show_Last_Update() {
-  L_Last_Update_->setVisible(last_update_.has_value());
-  if (!last_update_) return;
-  const Outcome_Texts texts = Outcome_Text_Indices(*last_update_);
-  const QString time = last_update_time_.toString(QStringLiteral("HH:mm"));
-  L_Last_Update_->setText(To_Q(Outcome_Line(*last_update_, context_.texts, From_Q(time))));
+  std::optional<Update_Record> record;
+  if (Is_Active(context_.state)) {
+    const auto kept = update_records_.find(context_.state.Path_Project);
+    record =
+        kept != update_records_.end() ? std::optional(kept->second) : Read_Update_Record(context_.state.Path_Project);
+  }
+  L_Last_Update_->setVisible(record.has_value());
+  if (!record) return;
+  const Outcome_Texts texts = Outcome_Text_Indices(record->outcome, record->configuration_only);
+  const QString time = Time_Text(QDateTime::fromString(To_Q(record->time), Qt::ISODate));
+  L_Last_Update_->Set_Full_Text(
+      To_Q(Outcome_Line(record->outcome, record->configuration_only, context_.texts, From_Q(time))));
   QString colour = QStringLiteral("#b71c1c");
-  if (texts.line == text::kLastUpdateOk) colour = QStringLiteral("#1b5e20");
-  if (texts.line == text::kLastUpdateStillRunning) colour = QStringLiteral("#8a5a00");
+  if (texts.line == text::kLastUpdateOk || texts.line == text::kLastUpdateOkConfigurationOnly) {
+    colour = QStringLiteral("#1b5e20");
+  }
+  if (texts.line == text::kLastUpdateStillRunning || texts.line == text::kLastUpdateRunning) {
+    colour = QStringLiteral("#8a5a00");
+  }
   L_Last_Update_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
 }
 

@@ -6,15 +6,19 @@
 // I/O map opens beside the window that asks for it and follows each save of
 // a frame list, and the updater runs as a child program that the window
 // waits for and whose outcome it shows.
-#include <QTime>
+#include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "marlith/ui/app/app_context.h"
 #include "marlith/ui/app/boot_dialog.h"
@@ -22,9 +26,14 @@
 #include "marlith/ui/app/program_starter.h"
 #include "marlith/ui/app/version_check.h"
 #include "marlith/ui/window_texts.h"
+#include "marlith/update/update_record.h"
 #include "marlith/workspace/startup.h"
 
 class QPushButton;
+
+namespace common::ui {
+class Elided_Label;
+}
 
 namespace marlith::ui {
 
@@ -38,7 +47,8 @@ class TFTransmitCAN;
 class TFCAN_Bytes_SWAP;
 class TFIO_Map;
 
-// Asks for the name of a file to save: parent, initial folder, filter.
+// Asks for the name of a file to save: parent, the file offered (its
+// folder and name), filter.
 using Save_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
 
 // What the main window reaches outside the program through; tests replace
@@ -50,6 +60,8 @@ struct App_Services {
   Open_File_Asker ask_open_file;
   QUrl version_url;
   std::chrono::milliseconds version_timeout = kVersionCheckTimeout;
+  // How long input waits for the updater.
+  std::chrono::milliseconds updater_wait = kUpdaterWaitBound;
 };
 
 // The services of a real run: child processes, the system's serial ports,
@@ -84,9 +96,12 @@ class TFMarlithFirmWare : public QWidget {
   void Timer_UpdateTimer();
   void LL_UpdateLinkClick();
   void L_VelmoraClick();
-  // Starts the updater and waits for it; input is blocked meanwhile while
-  // the windows keep painting.
-  void Start_Program(const Updater_Command& command);
+  // Starts the updater and returns. Input to every window waits until the
+  // updater ends or the wait bound has passed, while the windows keep
+  // painting; the updater is watched until it ends, and its outcome goes to
+  // the configuration it updated. `port_typed`: the port was typed, not
+  // picked; it is remembered once the run has opened it.
+  void Start_Program(const Updater_Command& command, bool port_typed);
 
   TFAbout& About() { return *about_; }
   TFNew_Project& New_Project() { return *new_project_; }
@@ -109,8 +124,22 @@ class TFMarlithFirmWare : public QWidget {
   void Set_Name_Conf();
   bool Update_Timer_Allowed() const;
   void Show_Title_Notes();
-  // The outcome of the last update, in the language in use.
+  void Show_Gsd_Written();
+  // Why the active configuration's files could not be read, in the language
+  // in use where it is a file that is damaged or unreadable.
+  QString Read_Failure_Text(const common::Error& error) const;
+  // The outcome of the active configuration's last update, in the language
+  // in use.
   void Show_Last_Update();
+  // Says so when an updater still runs: true, and nothing may start.
+  bool Refused_While_Updating(QWidget* owner);
+  void End_Update_Indicator();
+  // The wait bound has passed with the updater still running.
+  void End_Update_Wait();
+  void Updater_Ended(const Updater_Outcome& outcome);
+  // Keeps the outcome in the configuration's folder and shows it.
+  void Record_Update(const std::filesystem::path& folder, const Updater_Outcome& outcome, bool configuration_only,
+                     const QDateTime& time);
 
   App_Context context_;
   App_Services services_;
@@ -119,19 +148,32 @@ class TFMarlithFirmWare : public QWidget {
   bool check_in_flight_ = false;
   bool newer_version_ = false;
   bool updater_running_ = false;
-  std::optional<Updater_Outcome> last_update_;
-  QTime last_update_time_;
   bool centred_ = false;
+
+  // The updater started last, while it runs.
+  struct Update_Watch {
+    std::filesystem::path folder;  // the configuration it updates
+    QDateTime started;
+    bool configuration_only = false;
+    std::string port;
+    bool port_typed = false;
+  };
+  std::optional<Update_Watch> watch_;
+  QTimer update_wait_;
+  QPointer<QWidget> update_indicator_;
+  // The records this run of the program kept, by configuration folder: they
+  // stand even where the folder could not take the file.
+  std::map<std::filesystem::path, Update_Record> update_records_;
 
   Title_Panel title_;
   Clickable_Label* LL_Update_ = nullptr;
-  QLabel* L_Update_Running_ = nullptr;
+  common::ui::Elided_Label* L_Update_Running_ = nullptr;
   QPushButton* Btn_Info_ = nullptr;
   QPushButton* Btn_Opz_ = nullptr;  // "Options"
   QPushButton* Btn_Close_ = nullptr;
   QLabel* L_Begin_ = nullptr;
   QLabel* L_Name_Conf_ = nullptr;
-  QLabel* L_Name_Conf_L2_ = nullptr;
+  common::ui::Elided_Label* L_Name_Conf_L2_ = nullptr;
   std::array<QLabel*, 8> L_Step_{};
   QPushButton* Btn_New_ = nullptr;
   QPushButton* Btn_Open_ = nullptr;
@@ -145,7 +187,11 @@ class TFMarlithFirmWare : public QWidget {
   // dialog.
   QPushButton* Btn_CreateBin_ = nullptr;
   Clickable_Label* L_Velmora_ = nullptr;
-  QLabel* L_Last_Update_ = nullptr;
+  common::ui::Elided_Label* L_Last_Update_ = nullptr;
+  // Where the last GSD file of this run went: the configuration it was made
+  // of, and the file.
+  common::ui::Elided_Label* L_Gsd_Written_ = nullptr;
+  std::optional<std::pair<std::filesystem::path, std::filesystem::path>> gsd_written_;
 
   TFAbout* about_ = nullptr;
   TFNew_Project* new_project_ = nullptr;

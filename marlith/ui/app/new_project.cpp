@@ -103,8 +103,8 @@ void TFNew_Project::Btn_OKClick() {
       context_.messages.Error(this, To_Q(*error));
       return;
     }
-  } else if (const std::optional<int> error = Create_Configuration(context_.state, name)) {
-    context_.messages.Error(this, Text_Of(context_.texts, *error));
+  } else if (const std::optional<Name_Refusal> refused = Create_Configuration(context_.state, name)) {
+    context_.messages.Error(this, To_Q(Refusal_Message(*refused, context_.texts)));
     return;
   }
   accept();
@@ -115,7 +115,7 @@ void TFNew_Project::Btn_From_ImageClick() {
   const Text_Table& texts = context_.texts;
   const QString filter =
       Text_Of(texts, text::kImageFileFilter) + QStringLiteral(";;") + Text_Of(texts, text::kAllFilesFilter);
-  const QString chosen = ask_open_file_(this, Text_Of(texts, text::kChooseImageFile), filter);
+  const QString chosen = ask_open_file_(this, Text_Of(texts, text::kChooseImageFile), QString(), filter);
   // Cancelling the file dialog keeps the earlier choice.
   if (chosen.isEmpty()) return;
   image_file_ = std::filesystem::path(From_Q(chosen));

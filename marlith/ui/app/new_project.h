@@ -15,10 +15,6 @@ class QPushButton;
 
 namespace marlith::ui {
 
-// Asks for the name of an existing file: parent, caption, filter; empty when
-// the user cancels.
-using Open_File_Asker = std::function<QString(QWidget*, const QString&, const QString&)>;
-
 class TFNew_Project : public QDialog {
   Q_OBJECT
 

@@ -1,11 +1,7 @@
 #include "marlith/ui/app/program_starter.h"
 
-#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "marlith/update/child_program.h"
 
@@ -13,67 +9,44 @@ namespace marlith::ui {
 
 namespace {
 
-// Past the bound the updater keeps running; something must still collect it
-// when it ends, long after the wait. The watcher deletes itself then.
-class End_Watch final : public QObject {
-  Q_OBJECT
-
+// Watches a child program until it has ended, which also collects it.
+class Process_Run final : public Updater_Run {
  public:
-  // `ended` hears how the program ended, once it has.
-  End_Watch(Child_Program child, std::function<void(std::optional<Child_Program::End_Status>)> ended)
-      : child_(std::move(child)), ended_(std::move(ended)) {
+  explicit Process_Run(Child_Program child) : child_(std::move(child)) {
     if (child_.Exit_Descriptor() >= 0) {
       auto* notifier = new QSocketNotifier(static_cast<qintptr>(child_.Exit_Descriptor()), QSocketNotifier::Read, this);
-      connect(notifier, &QSocketNotifier::activated, this, &End_Watch::Look);
+      connect(notifier, &QSocketNotifier::activated, this, &Process_Run::Look);
     } else {
       // A kernel without process descriptors: look now and then instead.
       auto* poll = new QTimer(this);
-      connect(poll, &QTimer::timeout, this, &End_Watch::Look);
+      connect(poll, &QTimer::timeout, this, &Process_Run::Look);
       poll->start(50);
     }
   }
 
- signals:
-  void Ended();
-
  private:
   void Look() {
-    if (!child_.Has_Ended()) return;
+    if (ended_ || !child_.Has_Ended()) return;
+    ended_ = true;
     // Stop watching at once: the descriptor stays readable.
     for (QObject* watcher : children()) watcher->deleteLater();
-    if (ended_) ended_(child_.Status());
-    emit Ended();
+    emit Ended(Ended_Outcome(child_.Status()));
     deleteLater();
   }
 
   Child_Program child_;
-  std::function<void(std::optional<Child_Program::End_Status>)> ended_;
+  bool ended_ = false;
 };
 
 }  // namespace
 
-Updater_Outcome Process_Starter::Start_And_Wait(const std::filesystem::path& program,
-                                                const std::vector<std::string>& arguments,
-                                                const std::vector<std::string>& environment) {
+common::Result<Updater_Run*> Process_Starter::Start(const std::filesystem::path& program,
+                                                    const std::vector<std::string>& arguments,
+                                                    const std::vector<std::string>& environment) {
   common::Result<Child_Program> started = Child_Program::Start(program, arguments, environment);
-  if (!started) return {Updater_Outcome::Kind::Not_Started, 0, started.error().message};
-  // No parent, and the outcome shared: the watch outlives this call when
-  // the bound passes first, and what it hears then is no longer asked for.
-  auto outcome = std::make_shared<Updater_Outcome>(Updater_Outcome{Updater_Outcome::Kind::Still_Running, 0, {}});
-  auto* watch = new End_Watch(std::move(started).value(), [outcome](std::optional<Child_Program::End_Status> status) {
-    *outcome = Ended_Outcome(status);
-  });
-
-  QEventLoop loop;
-  QObject::connect(watch, &End_Watch::Ended, &loop, &QEventLoop::quit);
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-  bound.start(bound_);
-  loop.exec();
-  return *outcome;
+  if (!started) return started.error();
+  Updater_Run* run = new Process_Run(std::move(started).value());
+  return run;
 }
 
 }  // namespace marlith::ui
-
-#include "program_starter.moc"

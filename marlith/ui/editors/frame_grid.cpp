@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStylePainter>
 
 #include "marlith/ui/editors/frame_cell_delegate.h"
@@ -38,6 +39,13 @@ Frame_Grid::Frame_Grid(Frame_Table_Model& model, QWidget* parent) : QTableView(p
   numbers->setSectionResizeMode(QHeaderView::Fixed);
   numbers->setDefaultSectionSize(fontMetrics().height() + kRowHeightPadding);
   numbers->setHighlightSections(false);
+  // A single-cell selection makes the view ignore a click on a row number;
+  // the row operations act on the current row, so the click makes that row
+  // current, in the column the user was in.
+  connect(numbers, &QHeaderView::sectionPressed, this, [this](int section) {
+    const int column = Current_Cell().column >= 1 ? Current_Cell().column : 1;
+    Set_Current_Cell({section + 1, column});
+  });
 
   corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   if (corner_) corner_->installEventFilter(this);
@@ -48,6 +56,16 @@ Cell_Position Frame_Grid::Current_Cell() const { return Frame_Table_Model::Cell_
 void Frame_Grid::Set_Current_Cell(Cell_Position cell) {
   const QModelIndex index = model_.Index_Of(cell);
   if (index.isValid()) setCurrentIndex(index);
+}
+
+void Frame_Grid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // A cell whose left edge is in sight stays where it is sideways: showing
+  // the whole of the wide Mnemonic cell would push the COB-ID out of sight.
+  const int left = columnViewportPosition(index.column());
+  const bool left_in_sight = left >= 0 && left < viewport()->width();
+  const int sideways = horizontalScrollBar()->value();
+  QTableView::scrollTo(index, hint);
+  if (left_in_sight) horizontalScrollBar()->setValue(sideways);
 }
 
 bool Frame_Grid::Enter_Key() {

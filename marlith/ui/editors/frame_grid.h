@@ -31,6 +31,8 @@ class Frame_Grid : public QTableView {
   // The widget that shows table cell (0, 0).
   QWidget* Corner() const { return corner_; }
 
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* object, QEvent* event) override;

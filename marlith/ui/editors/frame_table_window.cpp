@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -127,17 +128,13 @@ const Frame_Table_Kind kTransmitKind{
     &Typed_Cells<Transmit_Frame, &Transmit_Frame_Texts>,
 };
 
-QString Dropped_File_Rows_Question(int file_rows) {
-  return QStringLiteral(
-             "The file holds %1 rows, but the table shows only the first %2. Saving keeps these %2 rows "
-             "and drops the others. Do you want to save anyway?")
-      .arg(file_rows)
-      .arg(kFrameRows);
+QString Dropped_File_Rows_Question(int file_rows, const Text_Table& texts) {
+  return Text_With(texts, text::kDroppedFileRows, {QString::number(file_rows), QString::number(kFrameRows)});
 }
 
-Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state,
-                                       const Text_Table& texts, common::ui::Message_Service& messages,
-                                       Row_Clipboard& clipboard, TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
+Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_State& state, const Text_Table& texts,
+                                       common::ui::Message_Service& messages, Row_Clipboard& clipboard,
+                                       TFCAN_Bytes_SWAP& bytes_swap, QWidget* parent)
     : QDialog(parent),
       kind_(kind),
       state_(state),
@@ -145,7 +142,11 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
       messages_(messages),
       clipboard_(clipboard),
       bytes_swap_(bytes_swap),
-      model_(kind.columns, kind.groups, this) {
+      model_(kind.columns, kind.groups, this),
+      loaded_(kind.blank(texts)),
+      file_gate_([this] {
+        return Check_Edited_File(parentWidget(), state_.*kind_.file, text::kFreshListQuestion, texts_, messages_);
+      }) {
   const Title_Panel title = Make_Title_Panel(this);
   L_SW_Code = title.L_SW_Code;
   L_SW_Desc = title.L_SW_Desc;
@@ -187,7 +188,7 @@ Frame_Table_Window::Frame_Table_Window(const Frame_Table_Kind& kind, Workspace_S
   Btn_ImportDbc->setObjectName(QStringLiteral("Btn_ImportDbc"));
   Btn_Map->hide();
   connect(Btn_OK, &QPushButton::clicked, this, &Frame_Table_Window::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &Frame_Table_Window::reject);
   connect(Btn_DelRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_DelRowClick);
   connect(Btn_InsRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_InsRowClick);
   connect(Btn_CopyRow, &QPushButton::clicked, this, &Frame_Table_Window::Btn_CopyRowClick);
@@ -249,26 +250,43 @@ void Frame_Table_Window::Set_Map_Opener(std::function<void(QWidget*)> open_map) 
 }
 
 void Frame_Table_Window::setVisible(bool visible) {
-  if (visible && !isVisible()) FormShow();
+  if (visible && !isVisible()) {
+    if (!file_gate_.Before_Show()) return;
+    FormShow();
+  }
   QDialog::setVisible(visible);
 }
 
+int Frame_Table_Window::exec() { return file_gate_.Before_Exec() ? QDialog::exec() : int(QDialog::Rejected); }
+
 void Frame_Table_Window::FormShow() {
-  auto loaded = kind_.load(state_.*kind_.file, texts_);
-  if (loaded) {
+  if (file_gate_.Take_Fresh_Start()) {
+    model_.Reset(kind_.blank(texts_));
+    file_rows_ = 0;
+  } else if (auto loaded = kind_.load(state_.*kind_.file, texts_)) {
     model_.Reset(std::move(loaded->table));
     file_rows_ = loaded->file_rows;
   } else {
-    // The window opens with an empty list; the broken file stays until the
-    // user confirms new values.
+    // The file changed for the worse since it was looked at: nothing may be
+    // written over it, so the window closes again at once.
     messages_.Error(this, To_Q(loaded.error().message));
     model_.Reset(kind_.blank(texts_));
     file_rows_ = 0;
+    QTimer::singleShot(0, this, &QDialog::reject);
   }
+  loaded_ = model_.Table();
   do_copy_ = false;
   ACG->Set_Current_Cell({1, 1});
   ACG->scrollToTop();
   ACG->setFocus();
+}
+
+bool Frame_Table_Window::Is_Change() const { return !(model_.Table() == loaded_); }
+
+void Frame_Table_Window::reject() {
+  ACG->Commit_Edit();
+  if (!May_Drop_Changes(this, Is_Change(), texts_, messages_)) return;
+  QDialog::reject();
 }
 
 int Frame_Table_Window::Current_Row() const { return ACG->Current_Cell().row; }
@@ -284,7 +302,7 @@ void Frame_Table_Window::Btn_OKClick() {
     messages_.Error(this, To_Q(*fault));
     return;
   }
-  if (file_rows_ > kFrameRows && !messages_.Ask(this, Dropped_File_Rows_Question(file_rows_))) return;
+  if (file_rows_ > kFrameRows && !messages_.Ask(this, Dropped_File_Rows_Question(file_rows_, texts_))) return;
   if (const common::Status written = kind_.write(state_.*kind_.file, table); !written) {
     messages_.Error(this, To_Q(written.error().message));
     return;

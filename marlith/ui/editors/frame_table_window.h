@@ -17,6 +17,7 @@
 #include "marlith/model/table_helpers.h"
 #include "marlith/model/typed_frames.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/editors/frame_columns.h"
 #include "marlith/ui/editors/frame_grid.h"
 #include "marlith/ui/editors/frame_table_model.h"
@@ -64,8 +65,8 @@ extern const Frame_Table_Kind kTransmitKind;
 inline constexpr int kFrameWindowHeight = 337;
 
 // The question before a save that drops rows of a file longer than the
-// table; the text table has no entry for it.
-QString Dropped_File_Rows_Question(int file_rows);
+// table.
+QString Dropped_File_Rows_Question(int file_rows, const Text_Table& texts);
 
 class Frame_Table_Window : public QDialog {
   Q_OBJECT
@@ -79,7 +80,14 @@ class Frame_Table_Window : public QDialog {
   void Set_Lang();
 
   // Every showing starts from the file; a row copied earlier cannot be pasted.
+  // A file that cannot be read keeps the window closed, or, with the user's
+  // consent and a copy of it kept, opens it with an empty list.
   void setVisible(bool visible) override;
+  int exec() override;
+  // Cancel, Escape and the title-bar close box: asks before edits are lost.
+  void reject() override;
+  // Something was edited since the list was loaded.
+  bool Is_Change() const;
 
   // What the PROFIBUS Map button opens, beside this window; without one the
   // button is hidden.
@@ -142,6 +150,9 @@ class Frame_Table_Window : public QDialog {
   std::function<QString(QWidget*)> choose_file_;
   bool do_copy_ = false;
   int file_rows_ = 0;
+  // The list as loaded, to tell whether anything changed.
+  Cell_Table loaded_;
+  Edited_File_Gate file_gate_;
 };
 
 // The receive list, "CAN_Rec_Frames.xml".

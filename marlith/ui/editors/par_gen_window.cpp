@@ -5,17 +5,18 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "marlith/model/communication_parameters.h"
 #include "marlith/ui/editors/collapsible_panel.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/ui/window_texts.h"
 
 namespace marlith::ui {
@@ -29,9 +30,11 @@ constexpr int kScrollLine = 20;
 
 }  // namespace
 
-TFParGen::TFParGen(Workspace_State& state, const Text_Table& texts,
-                   common::ui::Message_Service& messages, QWidget* parent)
-    : QDialog(parent), state_(state), texts_(texts), messages_(messages) {
+TFParGen::TFParGen(Workspace_State& state, const Text_Table& texts, common::ui::Message_Service& messages,
+                   QWidget* parent)
+    : QDialog(parent), state_(state), texts_(texts), messages_(messages), file_gate_([this] {
+        return Check_Edited_File(parentWidget(), state_.File_ParGen, text::kFreshParametersQuestion, texts_, messages_);
+      }) {
   Build_Controls();
   L_SW_Code->setText(To_Q(state_.SW_Code));
   resize(kClientWidth, kClientHeight);
@@ -82,7 +85,7 @@ void TFParGen::Build_Controls() {
   E_PROFIBUS_IDDevice = new QLineEdit(CP_PROFIBUS->Body());
   L_PROFIBUS_Baudrate = Plain_Label(CP_PROFIBUS->Body());
   CB_PROFIBUS_Baudrate = new QComboBox(CP_PROFIBUS->Body());
-  CB_PROFIBUS_Baudrate->addItem(QStringLiteral("Auto Baudrate"));
+  CB_PROFIBUS_Baudrate->addItem(QString());
   CB_PROFIBUS_Baudrate->setEnabled(false);
   CB_PROFIBUS_CAN_Mapping = new QCheckBox(CP_PROFIBUS->Body());
   auto* profibus_layout = new QGridLayout(CP_PROFIBUS->Body());
@@ -127,24 +130,32 @@ void TFParGen::Set_Lang() {
   L_PROFIBUS_IDDevice->setText(Text_Of(texts_, 410));
   E_PROFIBUS_IDDevice->setToolTip(Hint_Of(texts_, 411));
   L_PROFIBUS_Baudrate->setText(Text_Of(texts_, 412));
+  CB_PROFIBUS_Baudrate->setItemText(0, Text_Of(texts_, text::kAutoBaudrate));
   CB_PROFIBUS_Baudrate->setToolTip(Hint_Of(texts_, 413));
   Caption_And_Hint(CB_PROFIBUS_CAN_Mapping, texts_, 414, 415);
 }
 
 void TFParGen::setVisible(bool visible) {
-  if (visible && !isVisible()) FormShow();
+  if (visible && !isVisible()) {
+    if (!file_gate_.Before_Show()) return;
+    FormShow();
+  }
   QDialog::setVisible(visible);
 }
 
+int TFParGen::exec() { return file_gate_.Before_Exec() ? QDialog::exec() : int(QDialog::Rejected); }
+
 void TFParGen::FormShow() {
   Communication_Parameters params;
-  auto read = Read_Communication_Parameters(state_.File_ParGen);
-  if (read) {
-    params = *read;
-  } else {
-    // The window opens with the defaults; the broken file stays until the
-    // user confirms new values.
-    messages_.Error(this, To_Q(read.error().message));
+  if (!file_gate_.Take_Fresh_Start()) {
+    if (auto read = Read_Communication_Parameters(state_.File_ParGen)) {
+      params = *read;
+    } else {
+      // The file changed for the worse since it was looked at: nothing may
+      // be written over it, so the window closes again at once.
+      messages_.Error(this, To_Q(read.error().message));
+      QTimer::singleShot(0, this, &QDialog::reject);
+    }
   }
   CB_CAN_Baudrate->setCurrentIndex(Can_Baudrate_List_Index(params.CAN_BAUDRATE));
   E_PROFIBUS_IDDevice->setText(To_Q(params.PROFIBUS_ID_Device));
@@ -169,22 +180,14 @@ void TFParGen::Btn_OKClick() {
   accept();
 }
 
-void TFParGen::Btn_CancelClick() {
-  if (is_change_ && !messages_.Ask(this, Text_Of(texts_, text::kDiscardChanges))) return;
-  reject();
+void TFParGen::Btn_CancelClick() { reject(); }
+
+void TFParGen::reject() {
+  if (!May_Drop_Changes(this, is_change_, texts_, messages_)) return;
+  QDialog::reject();
 }
 
 void TFParGen::On_Change() { is_change_ = true; }
-
-void TFParGen::keyPressEvent(QKeyEvent* event) {
-  // Escape is the Cancel button, question included; only the title-bar
-  // close box discards without asking.
-  if (event->matches(QKeySequence::Cancel)) {
-    Btn_CancelClick();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void TFParGen::Order_TAB_Panels() { Order_TAB_Panels_52830(); }
 

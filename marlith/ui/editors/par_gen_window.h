@@ -5,6 +5,7 @@
 
 #include "common/ui/message_service.h"
 #include "marlith/texts/text_table.h"
+#include "marlith/ui/editors/file_guard.h"
 #include "marlith/workspace/workspace_state.h"
 
 class QCheckBox;
@@ -33,7 +34,12 @@ class TFParGen : public QDialog {
   bool Is_Change() const { return is_change_; }
 
   // Every showing starts from the file, never from the last showing's edits.
+  // A file that cannot be read keeps the window closed, or, with the user's
+  // consent and a copy of it kept, opens it with the default values.
   void setVisible(bool visible) override;
+  int exec() override;
+  // Cancel, Escape and the title-bar close box: asks before edits are lost.
+  void reject() override;
 
   QLabel* L_SW_Code;
   QLabel* L_SW_Desc;
@@ -52,7 +58,6 @@ class TFParGen : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Build_Controls();
@@ -72,6 +77,7 @@ class TFParGen : public QDialog {
   const Text_Table& texts_;
   common::ui::Message_Service& messages_;
   bool is_change_ = false;
+  Edited_File_Gate file_gate_;
 };
 
 }  // namespace marlith::ui

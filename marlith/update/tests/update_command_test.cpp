@@ -72,6 +72,16 @@ TEST(Without_Firmware, OnlyFirmwareAndConfigurationHasAConfigurationOnlyPart) {
   EXPECT_EQ(Without_Firmware(7), std::nullopt);
 }
 
+// A firmware file the user chose is argument 7; the arguments stay eight.
+TEST_F(Updater_Command_Test, ChosenFirmwareIsArgumentSeven) {
+  const Updater_Command command =
+      Build_Updater_Command(state_, "ttyUSB0", 0, 0, true, std::nullopt, "/media/usb/firmware 2.1.sim");
+  ASSERT_EQ(command.arguments.size(), 8u);
+  EXPECT_EQ(command.arguments[6], "/media/usb/firmware 2.1.sim");
+  EXPECT_EQ(command.arguments[7], "/home/u/My Tools/PROJECTS/Demo/bin/bank1.bin");
+  EXPECT_NE(command.display_line.find("\"/media/usb/firmware 2.1.sim\""), std::string::npos);
+}
+
 TEST_F(Updater_Command_Test, EmptyPortStaysInPlace) {
   const Updater_Command command = Build_Updater_Command(state_, "", 0, 1, false);
   ASSERT_EQ(command.arguments.size(), 8u);
@@ -135,7 +145,7 @@ TEST_P(Missing_Firmware, ReportedOnlyWhenFirmwareIsWrittenAndNotThere) {
   if (c.on_disk == Firmware_On_Disk::File) Write(firmware, "image");
   if (c.on_disk == Firmware_On_Disk::Folder) std::filesystem::create_directory(firmware);
 
-  const std::optional<std::filesystem::path> missing = Missing_Firmware_File(state, c.option);
+  const std::optional<std::filesystem::path> missing = Missing_Firmware_File(Firmware_File(state), c.option);
   if (c.reported) {
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(*missing, firmware);

@@ -48,6 +48,7 @@ TEST(Updater_Outcome_Texts, EveryExitCodeHasItsCause) {
       {{Kind::Still_Running, 0, {}},
        "Last update: the updater was still running when the wait ended after 150 s, {0}",
        nullptr},
+      {{Kind::Running, 0, {}}, "Last update: the updater is still running, started {0}", nullptr},
   };
   for (const Outcome_Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.outcome.kind)) + "/" + std::to_string(c.outcome.code));
@@ -98,11 +99,38 @@ TEST(Updater_Outcome_Texts, LineFillsCauseCodeAndTime) {
       {{Kind::Still_Running, 0, {}},
        "Last update: the updater was still running when the wait ended after 150 s, 14:05"},
   };
-  for (const auto& [outcome, line] : cases) EXPECT_EQ(Outcome_Line(outcome, english, "14:05"), line);
+  for (const auto& [outcome, line] : cases) EXPECT_EQ(Outcome_Line(outcome, false, english, "14:05"), line);
 
   Text_Table reordered = english;
   reordered.Set(text::kLastUpdateFailed, "{1}: {0}");
-  EXPECT_EQ(Outcome_Line({Kind::Exited, 4, {}}, reordered, "14:05"), "14:05: converter not found");
+  EXPECT_EQ(Outcome_Line({Kind::Exited, 4, {}}, false, reordered, "14:05"), "14:05: converter not found");
+}
+
+// A run that wrote the configuration alone says so when it went well; a
+// failure reads the same whatever was asked.
+TEST(Updater_Outcome_Texts, ConfigurationOnlySaysSoWhenOk) {
+  Text_Table english;
+  english.Load_Default_Texts();
+  using Kind = Updater_Outcome::Kind;
+  EXPECT_EQ(Outcome_Line({Kind::Exited, 0, {}}, true, english, "14:05"), "Last update: OK, configuration only, 14:05");
+  EXPECT_EQ(Outcome_Line({Kind::Exited, 4, {}}, true, english, "14:05"),
+            "Last update failed: converter not found, 14:05");
+}
+
+// Only a run that got past its port remembers it for the next update.
+TEST(Updater_Outcome_Texts, PortIsRememberedOnlyOnceItOpened) {
+  using Kind = Updater_Outcome::Kind;
+  const std::pair<Updater_Outcome, bool> cases[] = {
+      {{Kind::Exited, 0, {}}, true},   {{Kind::Exited, 4, {}}, true},         {{Kind::Exited, 5, {}}, true},
+      {{Kind::Exited, 6, {}}, true},   {{Kind::Exited, 7, {}}, true},         {{Kind::Exited, 8, {}}, true},
+      {{Kind::Exited, 2, {}}, false},  {{Kind::Exited, 3, {}}, false},        {{Kind::Exited, 130, {}}, false},
+      {{Kind::Exited, -1, {}}, false}, {{Kind::Signalled, 9, {}}, false},     {{Kind::Not_Started, 0, "x"}, false},
+      {{Kind::Running, 0, {}}, false}, {{Kind::Still_Running, 0, {}}, false},
+  };
+  for (const auto& [outcome, opened] : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(outcome.kind)) + "/" + std::to_string(outcome.code));
+    EXPECT_EQ(Opened_The_Port(outcome), opened);
+  }
 }
 
 }  // namespace

@@ -119,6 +119,28 @@ TEST_F(Cli, ErrorsLeaveAnExistingOutputAlone) {
   }
 }
 
+// Every refusal says why: never "Success" for a cause nobody named.
+TEST_F(Cli, FailuresNameTheirCause) {
+  fs::create_directories(work_ / "a folder.lng");
+  const struct {
+    std::vector<std::string> args;
+    const char* cause;
+  } cases[] = {
+      {{"gsd", (kFixtures / "valid").string(), "-o", ""}, "'-o' needs a file name, not an empty one"},
+      {{"image", (kFixtures / "valid").string(), "--output", ""}, "'--output' needs a file name, not an empty one"},
+      {{"gsd", (kFixtures / "valid").string(), "-o", (work_ / "no" / "x.gsd").string()}, "No such file or directory"},
+      {{"texts", (work_ / "missing.lng").string()}, "missing.lng: No such file or directory"},
+      {{"check-language", (work_ / "a folder.lng").string()}, "a folder.lng is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Run_Result r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Cli, ImageRefusesMoreThan32Frames) {
   std::string rows;
   for (int i = 0; i < 33; ++i) {

@@ -57,20 +57,25 @@ class Dialogs_Test : public QObject {
     workspace_.reset();
   }
 
+  // Every refusal says why: which character, which reserved name.
   void New_Refuses_Bad_Names_And_Stays_Open_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("text");
-    QTest::newRow("empty") << "" << 107;
-    QTest::newRow("slash") << "a/b" << 105;
-    QTest::newRow("backslash") << "a\\b" << 105;
-    QTest::newRow("existing") << "Existing" << 106;
-    QTest::newRow("dot") << "." << 106;
-    QTest::newRow("dot dot") << ".." << 106;
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("Error! Name project is not valid\n");
+    const QString blank = QStringLiteral("Error! Name Project is not valid\nThe name is empty or made of blanks only.");
+    QTest::newRow("empty") << "" << blank;
+    QTest::newRow("three blanks") << "   " << blank;
+    QTest::newRow("slash") << "Line4/B" << invalid + "The name may not hold the character \"/\".";
+    QTest::newRow("backslash") << "a\\b" << invalid + "The name may not hold the character \"\\\".";
+    QTest::newRow("existing") << "Existing"
+                              << "Error! Name project is not valid because directory already exists";
+    QTest::newRow("dot") << "." << invalid + "\".\" is a reserved name.";
+    QTest::newRow("dot dot") << ".." << invalid + "\"..\" is a reserved name.";
   }
 
   void New_Refuses_Bad_Names_And_Stays_Open() {
     QFETCH(QString, name);
-    QFETCH(int, text);
+    QFETCH(QString, message);
     std::filesystem::create_directories(workspace_->state.Dir_Projects / "Existing");
     TFNew_Project& dialog = window_->New_Project();
     dialog.show();
@@ -79,10 +84,11 @@ class Dialogs_Test : public QObject {
     // Enter in the box and the OK button do the same, once each.
     QTest::keyClick(edit, Qt::Key_Return);
     Child<QPushButton>(dialog, "Btn_OK")->click();
-    QCOMPARE(workspace_->messages.errors, (QStringList{workspace_->Text(text), workspace_->Text(text)}));
+    QCOMPARE(workspace_->messages.errors, (QStringList{message, message}));
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), name);
     QVERIFY(!Is_Active(workspace_->state));
+    QCOMPARE(Load_Existing_Configuration(workspace_->state.Dir_Projects), std::vector<std::string>{"Existing"});
   }
 
   void New_Starts_Empty_At_Every_Showing() {
@@ -250,7 +256,7 @@ class Dialogs_Test : public QObject {
           return common::serial::Port_Choices({{"/dev/ttyUSB0", "ttyUSB0", "USB-CAN adapter", ""}, {"/dev/ttyS0", "ttyS0", "", ""}},
                                               {{"can0", "gs_usb"}});
         },
-        nullptr, window_.get());
+        nullptr, nullptr, window_.get());
     boot->show();
     auto* ports = Child<QComboBox>(*boot, "CB_CAN_COM_Port");
     // The adapter's ports first, as always, then the same ports for slcan
@@ -264,7 +270,8 @@ class Dialogs_Test : public QObject {
     QCOMPARE(ports->itemData(4).toString(), QStringLiteral("can:can0"));
     QCOMPARE(ports->currentIndex(), 0);
     QVERIFY(ports->isEditable());
-    QCOMPARE(boot->size(), QSize(449, 288));
+    // The four strips and the firmware file's strip.
+    QCOMPARE(boot->size(), QSize(449, 348));
     QCOMPARE(Child<QComboBox>(*boot, "CB_CAN_Baudrate")->count(), 12);
   }
 
@@ -275,11 +282,15 @@ class Dialogs_Test : public QObject {
     workspace_->texts.Set(1642, "CAN-Bitrate");
     workspace_->texts.Set(1643, "Bitrate suchen");
     workspace_->texts.Set(1627, "Portliste aktualisieren");
+    workspace_->texts.Set(540, "Firmware-Datei");
+    workspace_->texts.Set(541, "Auswählen...");
     TFBoot& boot = window_->Boot();
     boot.show();
     QCOMPARE(Child<QLabel>(boot, "L_CAN_COM")->text(), QStringLiteral("Port des Adapters"));
     QCOMPARE(Child<QLabel>(boot, "L_CAN_Baudrate")->text(), QStringLiteral("CAN-Bitrate"));
     QCOMPARE(Child<QPushButton>(boot, "Btn_CAN_COM_List")->toolTip(), QStringLiteral("Portliste aktualisieren"));
+    QCOMPARE(Child<QLabel>(boot, "L_Firmware_File")->text(), QStringLiteral("Firmware-Datei"));
+    QCOMPARE(Child<QPushButton>(boot, "Btn_Firmware_File")->text(), QStringLiteral("Auswählen..."));
     auto* rates = Child<QComboBox>(boot, "CB_CAN_Baudrate");
     QCOMPARE(rates->count(), 12);
     QCOMPARE(rates->itemText(0), QStringLiteral("Bitrate suchen"));

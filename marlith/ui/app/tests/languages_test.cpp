@@ -9,7 +9,10 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <QComboBox>
+
 #include "marlith/languages/carried_language_files.h"
+#include "marlith/ui/app/about_window.h"
 #include "marlith/ui/app/boot_dialog.h"
 #include "marlith/ui/app/io_map_window.h"
 #include "marlith/ui/app/new_project.h"
@@ -180,6 +183,24 @@ class Languages_Test : public QObject {
     QVERIFY2(cut[1].endsWith(QStringLiteral("\"When any data byte changes\"")), qPrintable(cut[1]));
   }
 
+  // The About window and the texts the windows make up themselves follow
+  // the language too.
+  void About_And_Made_Up_Texts_Follow_The_Language() {
+    workspace_->state.Selected_Language = "Deutsch";
+    Load_Language(workspace_->texts, workspace_->state.Dir_Language, workspace_->state.Selected_Language);
+    window_->Change_Language();
+    TFAbout& about = window_->About();
+    about.show();
+    QCOMPARE(about.windowTitle(), QStringLiteral("Info..."));
+    QVERIFY(Child<QLabel>(about, "L_Code")->text().startsWith(QStringLiteral("Software-Code: SW52830")));
+    about.hide();
+    TFParGen& par_gen = window_->Par_Gen();
+    par_gen.show();
+    QCOMPARE(par_gen.CB_PROFIBUS_Baudrate->currentText(), QStringLiteral("Automatische Baudrate"));
+    par_gen.hide();
+    QCOMPARE(workspace_->Text(text::kGsdFilter), QStringLiteral("Gerätestammdaten (*.gsd)"));
+  }
+
   void Captions_Fit_In_Every_Language_data() {
     QTest::addColumn<QString>("language");
     for (const char* name : kLanguages) QTest::newRow(name) << QString::fromUtf8(name);
@@ -195,7 +216,7 @@ class Languages_Test : public QObject {
     QWidget* windows[] = {
         window_.get(),       &window_->New_Project(), &window_->Open_Conf(),    &window_->Soft_Options(),
         &window_->Par_Gen(), &window_->Receive_CAN(), &window_->Transmit_CAN(), &window_->Bytes_SWAP(),
-        &window_->Boot(),    &window_->Map_Window()};
+        &window_->Boot(),    &window_->Map_Window(),  &window_->About()};
     QStringList cut;
     for (QWidget* window : windows) {
       window->show();

@@ -2,6 +2,7 @@
 // with the updater's arguments, the GSD step, the options and closing.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QTime>
 #include <cstdlib>
 
+#include "common/ui/elided_label.h"
 #include "marlith/generators/bin_image.h"
 #include "marlith/model/communication_parameters.h"
 #include "marlith/model/frame_lists.h"
@@ -38,6 +40,7 @@ class Main_Window_Test : public QObject {
   QStringList save_questions_;
   QString open_answer_;
   QStringList open_questions_;
+  std::chrono::milliseconds services_updater_wait_ = kUpdaterWaitBound;
   std::unique_ptr<TFMarlithFirmWare> window_;
 
   void Open_Window() {
@@ -48,27 +51,43 @@ class Main_Window_Test : public QObject {
       save_questions_ << folder << filter;
       return save_answer_;
     };
-    services.ask_open_file = [this](QWidget*, const QString& caption, const QString& filter) {
-      open_questions_ << caption << filter;
+    services.ask_open_file = [this](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
+      open_questions_ << caption << folder << filter;
       return open_answer_;
     };
     // Nothing listens there; no test here lets the version timer fire.
     services.version_url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    services.updater_wait = services_updater_wait_;
     window_ = std::make_unique<TFMarlithFirmWare>(workspace_->Context(), services, workspace_->startup);
     window_->show();
   }
 
   QPushButton* Button(const char* name) { return Child<QPushButton>(*window_, name); }
-  QString Label(const char* name) { return Child<QLabel>(*window_, name)->text(); }
+  // What a label says; for one that cuts a long text, the whole of it.
+  QString Label(const char* name) {
+    auto* label = Child<QLabel>(*window_, name);
+    if (auto* elided = dynamic_cast<common::ui::Elided_Label*>(label)) return elided->Full_Text();
+    return label->text();
+  }
 
   void Make_Active(const std::string& name) {
     QVERIFY(!Create_Configuration(workspace_->state, name).has_value());
     window_->Set_Lang();
   }
 
-  void Save_Parameters() {
+  // Clicks Update in the update dialog with its present choices.
+  void Run_Update() {
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QVERIFY(update.seen);
+  }
+
+  void Save_Parameters(const std::string& station = "7") {
     Communication_Parameters params;
-    params.PROFIBUS_ID_Device = "7";
+    params.PROFIBUS_ID_Device = station;
     QVERIFY(Write_Communication_Parameters(workspace_->state.File_ParGen, params).ok());
   }
 
@@ -82,6 +101,7 @@ class Main_Window_Test : public QObject {
     save_questions_.clear();
     open_answer_.clear();
     open_questions_.clear();
+    services_updater_wait_ = kUpdaterWaitBound;
     // The firmware image the update sends; a test that wants it missing
     // removes it.
     Write_Text_File(workspace_->state.Dir_Master / "sim52830.sim", "firmware");
@@ -164,8 +184,8 @@ class Main_Window_Test : public QObject {
     });
     Button("Btn_New")->click();
     QVERIFY(fill.seen);
-    QCOMPARE(open_questions_,
-             (QStringList{workspace_->Text(text::kChooseImageFile), "Configuration images (*.bin);;All files (*)"}));
+    QCOMPARE(open_questions_, (QStringList{workspace_->Text(text::kChooseImageFile), QString(),
+                                           "Configuration images (*.bin);;All files (*)"}));
     QCOMPARE(shown, Path_Text(image));
     QVERIFY(workspace_->messages.errors.isEmpty());
     QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("From the field"));
@@ -248,6 +268,98 @@ class Main_Window_Test : public QObject {
     QVERIFY(Is_Active(workspace_->state));
   }
 
+  void Open_Opens_The_Double_Clicked_Entry() {
+    for (const char* name : {"one", "two"}) std::filesystem::create_directories(workspace_->state.Dir_Projects / name);
+    When_Modal<TFOpenConf> open([](TFOpenConf& dialog) {
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      const QPoint second = list->visualItemRect(list->item(1)).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(open.seen);
+    QCOMPARE(workspace_->state.Name_Project, std::string("two"));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("two"));
+  }
+
+  // Delete (after a question), rename and copy, with names checked as New
+  // checks them; the main window follows what happened to the active one,
+  // even when the dialog is then cancelled.
+  void Open_Deletes_Renames_And_Copies_Configurations() {
+    Make_Active("Plant");
+    Save_Parameters();
+    std::filesystem::create_directories(workspace_->state.Dir_Projects / "Other");
+    auto in_dialog = [&](std::function<void(TFOpenConf&)> act) {
+      When_Modal<TFOpenConf> open([&](TFOpenConf& dialog) {
+        act(dialog);
+        dialog.reject();
+      });
+      Button("Btn_Open")->click();
+      QVERIFY(open.seen);
+    };
+    auto select = [](TFOpenConf& dialog, const char* name) {
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      list->setCurrentItem(list->findItems(QLatin1String(name), Qt::MatchExactly).value(0));
+    };
+    auto answer_name = [](const QString& name) {
+      return std::make_unique<When_Modal<QInputDialog>>([name](QInputDialog& ask) {
+        ask.setTextValue(name);
+        ask.accept();
+      });
+    };
+    QStringList listed;
+    auto list_of = [&listed](TFOpenConf& dialog) {
+      listed.clear();
+      auto* list = Child<QListWidget>(dialog, "ListBox1");
+      for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+    };
+
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Other");
+      workspace_->messages.answers = {false, true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Other"));
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      list_of(dialog);
+    });
+    QCOMPARE(workspace_->messages.questions.value(0),
+             QStringLiteral("Delete the configuration Other with all its files? This cannot be undone."));
+    QVERIFY(!std::filesystem::exists(workspace_->state.Dir_Projects / "Other"));
+    QCOMPARE(listed, QStringList{"Plant"});
+
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Plant");
+      {
+        const auto bad = answer_name(QStringLiteral("Line4/B"));
+        Child<QPushButton>(dialog, "Btn_Rename")->click();
+      }
+      {
+        const auto good = answer_name(QStringLiteral("Plant 2"));
+        Child<QPushButton>(dialog, "Btn_Rename")->click();
+      }
+      {
+        const auto copy = answer_name(QStringLiteral("Plant 3"));
+        Child<QPushButton>(dialog, "Btn_Copy")->click();
+      }
+      list_of(dialog);
+    });
+    QCOMPARE(workspace_->messages.errors,
+             QStringList{"Error! Name project is not valid\nThe name may not hold the character \"/\"."});
+    QCOMPARE(listed, (QStringList{"Plant 2", "Plant 3"}));
+    QCOMPARE(Label("L_Name_Conf_L2"), QStringLiteral("Plant 2"));
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant 3" / "ParGen.xml"));
+
+    // The active configuration deleted: none is active, as the labels say.
+    in_dialog([&](TFOpenConf& dialog) {
+      select(dialog, "Plant 2");
+      workspace_->messages.answers = {true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+    });
+    QVERIFY(!Is_Active(workspace_->state));
+    QCOMPARE(Label("L_Name_Conf"), workspace_->Text(text::kNoConfiguration));
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant 3"));
+  }
+
   void Open_On_An_Empty_List_Leaves_No_Configuration() {
     std::filesystem::create_directories(workspace_->state.Dir_Projects / "Old");
     When_Modal<TFOpenConf> first([](TFOpenConf& dialog) { Child<QPushButton>(dialog, "Btn_OK")->click(); });
@@ -275,15 +387,23 @@ class Main_Window_Test : public QObject {
     QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
   }
 
+  // A damaged file is named, in the language in use, by the steps that
+  // read the saved files; nothing is written.
   void Update_Device_With_A_Broken_File_Names_It_And_Opens_Nothing() {
     Make_Active("Plant");
+    workspace_->texts.Set(text::kFileNotWellFormed, "{0} ist beschädigt ({1}, Byte {2}).");
     Write_Text_File(workspace_->state.File_ParGen, "<Par_Gen><CAN_BAUDRATE>9</Par_Gen>");
     When_Modal<TFBoot> boot([](TFBoot& dialog) { dialog.reject(); });
     Button("Btn_CreateBin")->click();
+    const QString named = Path_Text(workspace_->state.File_ParGen) + QStringLiteral(" ist beschädigt (");
     QCOMPARE(workspace_->messages.errors.size(), 1);
-    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("ParGen.xml")));
+    QVERIFY2(workspace_->messages.errors[0].startsWith(named), qPrintable(workspace_->messages.errors[0]));
     QVERIFY(!boot.seen);
     QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / "bin" / "bank1.bin"));
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCOMPARE(workspace_->messages.errors.size(), 2);
+    QVERIFY2(workspace_->messages.errors[1].startsWith(named), qPrintable(workspace_->messages.errors[1]));
+    QVERIFY(save_questions_.isEmpty());
   }
 
   void Update_Device_Whose_Image_Cannot_Be_Saved_Opens_Nothing() {
@@ -382,43 +502,44 @@ class Main_Window_Test : public QObject {
     QCOMPARE(starter_->calls[0].back(), (workspace_->root / "PROJECTS" / name / "bin" / "bank1.bin").string());
   }
 
-  // Firmware and configuration without the firmware file: the updater would
-  // stop before the configuration, so the question offers the configuration
-  // alone. Firmware alone: asked whether to start anyway, as ever.
-  void Update_Dialog_Asks_Before_Updating_Without_Firmware_data() {
+  // A missing firmware file is never started anyway (it can only fail): the
+  // dialog says so and offers to choose a firmware file, and for firmware
+  // and configuration also the configuration alone.
+  void Update_Dialog_Offers_A_Choice_When_The_Firmware_Is_Missing_data() {
     QTest::addColumn<int>("option");
-    QTest::addColumn<bool>("read_back");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<bool>("file_chosen");
+    QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QStringList>("codes");
-    const QString configuration_only = QStringLiteral("Update only the configuration?");
-    const QString anyway = QStringLiteral("Start the update anyway?");
-    QTest::newRow("both, Yes writes the configuration and reads it back")
-        << 0 << true << true << configuration_only << QStringList{"NO", "NO", "PW", "PR"};
-    QTest::newRow("both without read back, Yes")
-        << 0 << false << true << configuration_only << QStringList{"NO", "NO", "PW", "NO"};
-    QTest::newRow("both, No starts nothing") << 0 << true << false << configuration_only << QStringList{};
-    QTest::newRow("firmware, Yes starts anyway") << 1 << true << true << anyway << QStringList{"FW", "FR", "NO", "NO"};
-    QTest::newRow("firmware, No starts nothing") << 1 << false << false << anyway << QStringList{};
+    const QStringList both{"Choose a firmware file...", "Update only the configuration", "Cancel"};
+    const QStringList firmware_only{"Choose a firmware file...", "Cancel"};
+    QTest::newRow("both, the configuration alone") << 0 << 1 << false << both << QStringList{"NO", "NO", "PW", "PR"};
+    QTest::newRow("both, another file") << 0 << 0 << true << both << QStringList{"FW", "FR", "PW", "PR"};
+    QTest::newRow("both, file dialog cancelled") << 0 << 0 << false << both << QStringList{};
+    QTest::newRow("both, Cancel") << 0 << 2 << false << both << QStringList{};
+    QTest::newRow("firmware, another file") << 1 << 0 << true << firmware_only << QStringList{"FW", "FR", "NO", "NO"};
+    QTest::newRow("firmware, Cancel") << 1 << 1 << false << firmware_only << QStringList{};
     QTest::newRow("configuration only needs no firmware")
-        << 2 << true << false << QString() << QStringList{"NO", "NO", "PW", "PR"};
+        << 2 << -1 << false << QStringList{} << QStringList{"NO", "NO", "PW", "PR"};
   }
 
-  void Update_Dialog_Asks_Before_Updating_Without_Firmware() {
+  void Update_Dialog_Offers_A_Choice_When_The_Firmware_Is_Missing() {
     QFETCH(int, option);
-    QFETCH(bool, read_back);
-    QFETCH(bool, answer);
-    QFETCH(QString, question);
+    QFETCH(int, pick);
+    QFETCH(bool, file_chosen);
+    QFETCH(QStringList, offered);
     QFETCH(QStringList, codes);
     Make_Active("Plant");
     Save_Parameters();
     const std::filesystem::path firmware = workspace_->state.Dir_Master / "sim52830.sim";
     std::filesystem::remove(firmware);
-    workspace_->messages.answers = {answer};
+    const std::filesystem::path other = workspace_->root / "firmware 2.1.sim";
+    Write_Text_File(other, "other firmware");
+    if (file_chosen) open_answer_ = Path_Text(other);
+    if (pick >= 0) workspace_->messages.picks = {pick};
     bool open_after_answer = false;
     When_Modal<TFBoot> update([&](TFBoot& dialog) {
       Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(option);
-      Child<QCheckBox>(dialog, "CB_Update_Option_Read_Back")->setChecked(read_back);
       Child<QPushButton>(dialog, "Btn_Update")->click();
       open_after_answer = dialog.isVisible();
       dialog.reject();
@@ -426,18 +547,58 @@ class Main_Window_Test : public QObject {
     Button("Btn_CreateBin")->click();
     QVERIFY(update.seen);
     QVERIFY(open_after_answer);
-    if (question.isEmpty()) {
+    if (offered.isEmpty()) {
       QVERIFY(workspace_->messages.questions.isEmpty());
     } else {
-      QCOMPARE(workspace_->messages.questions,
-               QStringList{QStringLiteral("The firmware file ") + QString::fromStdString(firmware.string()) +
-                           QStringLiteral(" is missing. ") + question});
+      QCOMPARE(workspace_->messages.questions, QStringList{QStringLiteral("The firmware file ") + Path_Text(firmware) +
+                                                           QStringLiteral(" is missing.")});
+      QCOMPARE(workspace_->messages.choices_offered, std::vector<QStringList>{offered});
     }
     QCOMPARE(starter_->calls.size(), std::size_t{codes.isEmpty() ? 0u : 1u});
     if (codes.isEmpty()) return;
     QStringList sent;
     for (std::size_t i = 2; i < 6; ++i) sent << QString::fromStdString(starter_->calls[0][i]);
     QCOMPARE(sent, codes);
+    QCOMPARE(starter_->calls[0].size(), std::size_t{8});
+    if (file_chosen) QCOMPARE(starter_->calls[0][6], other.string());
+  }
+
+  // The dialog shows which firmware file an update writes and lets the user
+  // pick another; each opening starts from the MASTER folder's file.
+  void Update_Dialog_Shows_And_Changes_The_Firmware_File() {
+    Make_Active("Plant");
+    Save_Parameters();
+    const std::filesystem::path other = workspace_->root / "firmware 2.1.sim";
+    Write_Text_File(other, "other firmware");
+    open_answer_ = Path_Text(other);
+    QString shown_first;
+    QString shown_after;
+    When_Modal<TFBoot> first([&](TFBoot& dialog) {
+      shown_first = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QPushButton>(dialog, "Btn_Firmware_File")->click();
+      shown_after = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(shown_first, Path_Text(workspace_->state.Dir_Master / "sim52830.sim"));
+    QCOMPARE(shown_after, Path_Text(other));
+    QCOMPARE(open_questions_, (QStringList{"Choose the firmware file", Path_Text(workspace_->state.Dir_Master),
+                                           "Firmware images (*.sim);;All files (*)"}));
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(starter_->calls[0][6], other.string());
+    QTRY_VERIFY(!starter_->last_run);
+
+    QString shown_again;
+    bool strip_enabled_for_configuration = true;
+    When_Modal<TFBoot> second([&](TFBoot& dialog) {
+      shown_again = Child<common::ui::Elided_Label>(dialog, "L_Firmware_Path")->Full_Text();
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(2);
+      strip_enabled_for_configuration = Child<QWidget>(dialog, "P_Firmware")->isEnabled();
+    });
+    Button("Btn_CreateBin")->click();
+    QCOMPARE(shown_again, Path_Text(workspace_->state.Dir_Master / "sim52830.sim"));
+    QVERIFY(!strip_enabled_for_configuration);
   }
 
   // The updater's search tries the configuration's own bit rate early: the
@@ -469,9 +630,6 @@ class Main_Window_Test : public QObject {
         << QStringLiteral(
                "Last update failed: the updater was closed during the update; the converter may be left in its "
                "boot-loader with its firmware or configuration incomplete: run the update again, %1");
-    QTest::newRow("wait ended first")
-        << int(Updater_Outcome::Kind::Still_Running) << 0
-        << QStringLiteral("Last update: the updater was still running when the wait ended after 150 s, %1");
   }
 
   void Main_Window_Shows_The_Outcome_Of_The_Last_Update() {
@@ -483,14 +641,10 @@ class Main_Window_Test : public QObject {
     auto* shown = Child<QLabel>(*window_, "L_Last_Update");
     QVERIFY(!shown->isVisible());
     starter_->outcome = {static_cast<Updater_Outcome::Kind>(kind), code, {}};
-    When_Modal<TFBoot> update([](TFBoot& dialog) {
-      Child<QPushButton>(dialog, "Btn_Update")->click();
-      dialog.reject();
-    });
     const QString before = QTime::currentTime().toString(QStringLiteral("HH:mm"));
-    Button("Btn_CreateBin")->click();
+    Run_Update();
+    QTRY_VERIFY(shown->isVisible());
     const QString after = QTime::currentTime().toString(QStringLiteral("HH:mm"));
-    QVERIFY(shown->isVisible());
     QCOMPARE(shown->textFormat(), Qt::PlainText);
     QVERIFY2(shown->text() == line.arg(before) || shown->text() == line.arg(after), qPrintable(shown->text()));
 
@@ -507,6 +661,94 @@ class Main_Window_Test : public QObject {
     }
   }
 
+  // An update longer than the wait (any firmware above about 40 KB): input
+  // returns when the wait ends, the line says the updater still runs, and
+  // it tells the real outcome once the updater has ended.
+  void An_Updater_Outlasting_The_Wait_Is_Watched_To_Its_End() {
+    services_updater_wait_ = std::chrono::milliseconds(1);
+    Open_Window();
+    Make_Active("Plant");
+    Save_Parameters();
+    starter_->end_at_once = false;
+    Run_Update();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: the updater is still running, started ")),
+             qPrintable(shown->text()));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!Child<QLabel>(*window_, "L_Update_Running")->isVisible());
+
+    // No second updater while the first one runs, nor a new image for it.
+    const std::string image = Read_Text_File(workspace_->root / "PROJECTS" / "Plant" / "bin" / "bank1.bin");
+    Save_Parameters("9");
+    {
+      When_Modal<TFBoot> no_dialog([](TFBoot&) {});
+      Button("Btn_CreateBin")->click();
+      QVERIFY(!no_dialog.seen);
+    }
+    QCOMPARE(Read_Text_File(workspace_->root / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), image);
+    QCOMPARE(starter_->calls.size(), std::size_t{1});
+    QCOMPARE(workspace_->messages.errors.size(), 1);
+    QVERIFY(workspace_->messages.errors[0].contains(QStringLiteral("is still running")));
+
+    // Nor is the configuration it writes deleted meanwhile.
+    When_Modal<TFOpenConf> open([&](TFOpenConf& dialog) {
+      workspace_->messages.answers = {true};
+      Child<QPushButton>(dialog, "Btn_Delete")->click();
+      dialog.reject();
+    });
+    Button("Btn_Open")->click();
+    QVERIFY(open.seen);
+    QVERIFY(std::filesystem::exists(workspace_->state.Dir_Projects / "Plant"));
+    QCOMPARE(workspace_->messages.errors.size(), 2);
+    QVERIFY(workspace_->messages.errors[1].contains(QStringLiteral("is still running")));
+
+    starter_->End({Updater_Outcome::Kind::Exited, 0, {}});
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: OK, ")), qPrintable(shown->text()));
+    Run_Update();
+    QCOMPARE(starter_->calls.size(), std::size_t{2});
+  }
+
+  // The line belongs to the configuration it updated: kept in its folder,
+  // shown again after a restart, not shown for another configuration.
+  void The_Last_Update_Belongs_To_Its_Configuration() {
+    Make_Active("Plant");
+    Save_Parameters();
+    starter_->outcome = {Updater_Outcome::Kind::Exited, 0, {}};
+    Run_Update();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    const QString line = shown->text();
+    QVERIFY(std::filesystem::exists(workspace_->root / "PROJECTS" / "Plant" / "Last_Update.xml"));
+
+    Make_Active("Other");
+    QVERIFY(!shown->isVisible());
+
+    // A restart with the first configuration active shows its line again.
+    window_.reset();
+    Apply_Open_Choice(workspace_->state, "Plant");
+    Open_Window();
+    shown = Child<QLabel>(*window_, "L_Last_Update");
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), line);
+  }
+
+  // A configuration-only run says so when it went well.
+  void A_Configuration_Only_Update_Says_So() {
+    Make_Active("Plant");
+    Save_Parameters();
+    When_Modal<TFBoot> update([](TFBoot& dialog) {
+      Child<QComboBox>(dialog, "CB_Update_Options")->setCurrentIndex(2);
+      Child<QPushButton>(dialog, "Btn_Update")->click();
+      dialog.reject();
+    });
+    Button("Btn_CreateBin")->click();
+    auto* shown = Child<QLabel>(*window_, "L_Last_Update");
+    QTRY_VERIFY(shown->isVisible());
+    QVERIFY2(shown->text().startsWith(QStringLiteral("Last update: OK, configuration only, ")),
+             qPrintable(shown->text()));
+  }
+
   // The port field starts with the port last used, picked or typed, at the
   // next opening and after a restart; a picked port that has gone is not
   // forced on the user.
@@ -521,6 +763,8 @@ class Main_Window_Test : public QObject {
       });
       Button("Btn_CreateBin")->click();
       QVERIFY(update.seen);
+      // The port is remembered once the updater has ended.
+      QTRY_VERIFY(!starter_->last_run);
     };
     auto shown_port = [&] {
       QString text;
@@ -549,6 +793,29 @@ class Main_Window_Test : public QObject {
     QCOMPARE(shown_port(), QStringLiteral("ttyS0"));
     ports_ = {{"ttyUSB1", "ttyUSB1  (USB-CAN adapter)"}};
     QCOMPARE(shown_port(), QStringLiteral("ttyUSB1  (USB-CAN adapter)"));
+  }
+
+  // A port the updater could not open ("/dev/ttyUSB7: no such device") is
+  // not offered again; one it opened is, even when no converter answered.
+  void A_Port_Is_Remembered_Only_Once_The_Updater_Opened_It() {
+    Make_Active("Plant");
+    Save_Parameters();
+    auto run_with = [&](const QString& typed, int exit_code) {
+      starter_->outcome = {Updater_Outcome::Kind::Exited, exit_code, {}};
+      When_Modal<TFBoot> update([&](TFBoot& dialog) {
+        Child<QComboBox>(dialog, "CB_CAN_COM_Port")->setEditText(typed);
+        Child<QPushButton>(dialog, "Btn_Update")->click();
+        dialog.reject();
+      });
+      Button("Btn_CreateBin")->click();
+      QTRY_VERIFY(!starter_->last_run);
+    };
+    run_with(QStringLiteral("/dev/ttyUSB3"), 0);
+    run_with(QStringLiteral("/dev/ttyUSB7"), 3);
+    QCOMPARE(workspace_->state.Last_Port, std::string("/dev/ttyUSB3"));
+    run_with(QStringLiteral("/dev/ttyUSB7"), 4);
+    QCOMPARE(workspace_->state.Last_Port, std::string("/dev/ttyUSB7"));
+    QVERIFY(workspace_->state.Last_Port_Typed);
   }
 
   void Update_Dialog_Opens_In_Verdana_8_In_The_Middle_Of_The_Screen() {
@@ -603,22 +870,26 @@ class Main_Window_Test : public QObject {
   void Input_Is_Blocked_While_The_Updater_Runs() {
     Make_Active("Plant");
     Save_Parameters();
+    starter_->end_at_once = false;
     bool notice_shown = false;
     bool blocked_by_own_window = false;
-    starter_->during = [&] {
+    When_Modal<TFBoot> update([&](TFBoot& dialog) {
+      Child<QPushButton>(dialog, "Btn_Update")->click();
       notice_shown = Child<QLabel>(*window_, "L_Update_Running")->isVisible();
       // An application-modal window of its own, above the update dialog.
       const QWidget* blocker = QApplication::activeModalWidget();
-      blocked_by_own_window = blocker && !qobject_cast<const TFBoot*>(blocker) &&
-                              blocker->windowModality() == Qt::ApplicationModal;
-    };
-    When_Modal<TFBoot> update([](TFBoot& dialog) {
-      Child<QPushButton>(dialog, "Btn_Update")->click();
+      blocked_by_own_window =
+          blocker && !qobject_cast<const TFBoot*>(blocker) && blocker->windowModality() == Qt::ApplicationModal;
       dialog.reject();
     });
     Button("Btn_CreateBin")->click();
     QVERIFY(notice_shown);
     QVERIFY(blocked_by_own_window);
+    // The click handler has returned while the updater runs: nothing waits
+    // inside it.
+    QVERIFY(QApplication::activeModalWidget() != nullptr);
+    starter_->End({Updater_Outcome::Kind::Exited, 0, {}});
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!Child<QLabel>(*window_, "L_Update_Running")->isVisible());
   }
 
@@ -643,12 +914,16 @@ class Main_Window_Test : public QObject {
     QVERIFY(save_questions_.isEmpty());
   }
 
+  // The save dialog offers the configuration's name in its folder; the
+  // main window then says where the file went.
   void Gsd_Name_Rule_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
     QTest::newRow("no extension") << "plant" << "plant.gsd";
     QTest::newRow("capital extension kept") << "Plant.GSD" << "Plant.GSD";
     QTest::newRow(".gsd not at the end") << "plant.gsd.txt" << "plant.gsd.txt.gsd";
+    QTest::newRow(".gsd alone is refused") << ".gsd"
+                                           << "";
   }
 
   void Gsd_Name_Rule() {
@@ -659,11 +934,45 @@ class Main_Window_Test : public QObject {
     const QString folder = QString::fromStdString(workspace_->state.Path_Project.string());
     save_answer_ = folder + QLatin1Char('/') + chosen;
     Button("Btn_PROFIBUS_GSD")->click();
-    QCOMPARE(save_questions_, (QStringList{folder, QStringLiteral("Generic Station Description (*.gsd)")}));
-    QVERIFY(workspace_->messages.errors.isEmpty());
+    QCOMPARE(save_questions_, (QStringList{folder + QStringLiteral("/Plant.gsd"),
+                                           QStringLiteral("Generic Station Description (*.gsd)")}));
     QVERIFY(workspace_->messages.questions.isEmpty());
+    if (written.isEmpty()) {
+      QCOMPARE(workspace_->messages.errors,
+               QStringList{"\".gsd\" alone is no file name. Type a name before \".gsd\"."});
+      QVERIFY(!std::filesystem::exists(workspace_->state.Path_Project / chosen.toStdString()));
+      QVERIFY(!Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+      return;
+    }
+    QVERIFY(workspace_->messages.errors.isEmpty());
     const std::string text = Read_Text_File(workspace_->state.Path_Project / written.toStdString());
     QVERIFY(text.find("#Profibus_DP") != std::string::npos);
+    QVERIFY(Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+    QCOMPARE(Label("L_Gsd_Written"), QStringLiteral("GSD file written: ") + folder + QLatin1Char('/') + written);
+    // Said for that configuration only.
+    Make_Active("Other");
+    QVERIFY(!Child<QLabel>(*window_, "L_Gsd_Written")->isVisible());
+  }
+
+  // A long status line or configuration name never widens the main window.
+  void Long_Lines_Do_Not_Widen_The_Main_Window() {
+    Make_Active("Plant");
+    Save_Parameters();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const int width = window_->width();
+    const QString deep = QString::fromStdString(workspace_->state.Path_Project.string()) + QLatin1Char('/') +
+                         QString(120, QLatin1Char('d')) + QStringLiteral("/plant.gsd");
+    std::filesystem::create_directories(std::filesystem::path(deep.toStdString()).parent_path());
+    save_answer_ = deep;
+    Button("Btn_PROFIBUS_GSD")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->width(), width);
+    QCOMPARE(Label("L_Gsd_Written"), QStringLiteral("GSD file written: ") + deep);
+    QVERIFY(Child<QLabel>(*window_, "L_Gsd_Written")->toolTip().contains(QStringLiteral("plant.gsd")));
+    Make_Active(std::string(150, 'L'));
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->width(), width);
+    QCOMPARE(Label("L_Name_Conf_L2"), QString(150, QLatin1Char('L')));
   }
 
   void Gsd_Asks_Before_Overwriting_The_Final_Name() {

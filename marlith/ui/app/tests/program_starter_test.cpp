@@ -1,7 +1,7 @@
 // The real updater starter: an argument list without a shell, passed byte
-// for byte, the added environment, the exit status, a start failure with the
-// system's reason, and the bound on the wait.
-#include <QElapsedTimer>
+// for byte, the added environment, the exit status heard once the program
+// ends, and a start failure with the system's reason.
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -12,6 +12,7 @@
 
 using marlith::Updater_Outcome;
 using marlith::ui::Process_Starter;
+using marlith::ui::Updater_Run;
 namespace fs = std::filesystem;
 
 namespace marlith {
@@ -30,6 +31,18 @@ std::string Read_File(const fs::path& file) {
   return bytes.str();
 }
 
+// Starts the program and waits for its end, however it comes.
+Updater_Outcome Run_To_End(const fs::path& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment = {}) {
+  Process_Starter starter;
+  common::Result<Updater_Run*> started = starter.Start(program, arguments, environment);
+  if (!started) return {Updater_Outcome::Kind::Not_Started, 0, started.error().message};
+  QSignalSpy ended(started.value(), &Updater_Run::Ended);
+  // Only a guard against a hang: the programs here end within a second.
+  if (!ended.wait(60000)) return {Updater_Outcome::Kind::Running, 0, {}};
+  return ended.at(0).at(0).value<Updater_Outcome>();
+}
+
 }  // namespace
 
 class Program_Starter_Test : public QObject {
@@ -38,10 +51,9 @@ class Program_Starter_Test : public QObject {
  private slots:
   void Passes_Arguments_Unchanged() {
     QTemporaryDir folder;
-    Process_Starter starter;
     // A blank and a quote stay inside their argument: no shell is involved.
     const fs::path name = fs::path(folder.path().toStdString()) / "a b \"c\"";
-    QCOMPARE(starter.Start_And_Wait("/usr/bin/touch", {name.string()}, {}).kind, Updater_Outcome::Kind::Exited);
+    QCOMPARE(Run_To_End("/usr/bin/touch", {name.string()}).kind, Updater_Outcome::Kind::Exited);
     QVERIFY(fs::exists(name));
   }
 
@@ -56,35 +68,38 @@ class Program_Starter_Test : public QObject {
     fs::permissions(program, fs::perms(0755));
     const std::string image = (folder / "PROJECTS" / "Anlage \xE4" / "bin" / "bank1.bin").string();
 
-    Process_Starter starter;
-    QCOMPARE(starter.Start_And_Wait(program, {"", "0", image}, {}).code, 0);
+    QCOMPARE(Run_To_End(program, {"", "0", image}).code, 0);
     QCOMPARE(Read_File(folder / "arguments"), "\n0\n" + image + "\n");
   }
 
   void A_Missing_Program_Reports_The_Reason() {
-    Process_Starter starter;
-    const Updater_Outcome outcome = starter.Start_And_Wait("/nonexistent/folder/busflash", {"x"}, {});
+    const Updater_Outcome outcome = Run_To_End("/nonexistent/folder/busflash", {"x"});
     QVERIFY(outcome == (Updater_Outcome{Updater_Outcome::Kind::Not_Started, 0, "No such file or directory"}));
   }
 
-  void Stops_Waiting_At_The_Bound() {
-    Process_Starter starter(std::chrono::milliseconds(200));
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(starter.Start_And_Wait("/bin/sleep", {"2"}, {}).kind, Updater_Outcome::Kind::Still_Running);
-    QVERIFY(clock.elapsed() < 1500);
+  // Start returns at once; the run tells how the program ended when it ends.
+  void Returns_At_Once_And_Tells_The_End_Later() {
+    QTemporaryDir folder;
+    const fs::path go = fs::path(folder.path().toStdString()) / "go";
+    Process_Starter starter;
+    // The program waits for a file that only the test makes, after Start
+    // has returned.
+    common::Result<Updater_Run*> started =
+        starter.Start("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; exit 4", go.string()}, {});
+    QVERIFY(started.ok());
+    QSignalSpy ended(started.value(), &Updater_Run::Ended);
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.count(), 0);
+    std::ofstream(go).put('x');
+    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.at(0).at(0).value<Updater_Outcome>() == (Updater_Outcome{Updater_Outcome::Kind::Exited, 4, {}}));
   }
 
   // The updater's exit status tells the configurator how the update went.
-  void Waits_For_The_Program_To_End_And_Hands_Back_How() {
-    Process_Starter starter(std::chrono::milliseconds(20000));
-    QTemporaryDir folder;
-    const fs::path done = fs::path(folder.path().toStdString()) / "done";
-    const Updater_Outcome ended =
-        starter.Start_And_Wait("/bin/sh", {"-c", "sleep 0.3; touch \"$0\"; exit 4", done.string()}, {});
-    QVERIFY(fs::exists(done));
+  void Hands_Back_How_The_Program_Ended() {
+    const Updater_Outcome ended = Run_To_End("/bin/sh", {"-c", "exit 4"});
     QVERIFY(ended == (Updater_Outcome{Updater_Outcome::Kind::Exited, 4, {}}));
-    const Updater_Outcome killed = starter.Start_And_Wait("/bin/sh", {"-c", "kill -TERM $$"}, {});
+    const Updater_Outcome killed = Run_To_End("/bin/sh", {"-c", "kill -TERM $$"});
     QVERIFY(killed == (Updater_Outcome{Updater_Outcome::Kind::Signalled, 15, {}}));
   }
 
@@ -94,8 +109,7 @@ class Program_Starter_Test : public QObject {
     qputenv("BUSFLASH_CONFIGURED_BIT_RATE", "stale");
     QTemporaryDir folder;
     const fs::path seen = fs::path(folder.path().toStdString()) / "seen";
-    Process_Starter starter(std::chrono::milliseconds(20000));
-    const Updater_Outcome outcome = starter.Start_And_Wait(
+    const Updater_Outcome outcome = Run_To_End(
         "/bin/sh",
         {"-c", "printf '%s %s' \"$MARLITH_TEST_KEPT\" \"$BUSFLASH_CONFIGURED_BIT_RATE\" > \"$0\"", seen.string()},
         {"BUSFLASH_CONFIGURED_BIT_RATE=250000"});

@@ -4,6 +4,7 @@
 // dialog while exec() holds the test.
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -22,23 +23,36 @@
 
 namespace marlith::ui::testing {
 
+// Records each start. The "updater" ends with `outcome` as soon as the
+// event loop runs, or, with `end_at_once` false, when the test calls End.
 class Recording_Starter final : public Program_Starter {
  public:
-  Updater_Outcome Start_And_Wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& environment) override {
+  common::Result<Updater_Run*> Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                     const std::vector<std::string>& environment) override {
     programs.push_back(program);
     calls.push_back(arguments);
     environments.push_back(environment);
-    if (during) during();
-    return outcome;
+    if (outcome.kind == Updater_Outcome::Kind::Not_Started) return common::Error{outcome.reason};
+    auto* run = new Updater_Run;
+    last_run = run;
+    if (end_at_once) QTimer::singleShot(0, run, [this] { End(outcome); });
+    return run;
   }
-  // Runs while the "updater" runs.
-  std::function<void()> during;
+  // Ends the run started last.
+  void End(const Updater_Outcome& how) {
+    if (!last_run) return;
+    Updater_Run* run = last_run;
+    last_run = nullptr;
+    emit run->Ended(how);
+    run->deleteLater();
+  }
   std::vector<std::filesystem::path> programs;
   std::vector<std::vector<std::string>> calls;
   std::vector<std::vector<std::string>> environments;
   // How the "updater" ends.
   Updater_Outcome outcome;
+  bool end_at_once = true;
+  QPointer<Updater_Run> last_run;
 };
 
 inline void Write_Text_File(const std::filesystem::path& file, const std::string& bytes) {

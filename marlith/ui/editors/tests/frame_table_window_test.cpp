@@ -105,6 +105,8 @@ class Frame_Table_Window_Test : public QObject {
   void columns_share_colours_by_group();
   void delete_asks_with_the_row_number_data();
   void delete_asks_with_the_row_number();
+  void clicking_a_row_number_selects_the_row();
+  void editing_a_mnemonic_keeps_the_cobid_in_sight();
   void insert_opens_a_blank_row_without_a_question();
   void paste_needs_a_copy_in_this_showing();
   void paste_refuses_a_row_copied_from_the_other_table();
@@ -121,7 +123,11 @@ class Frame_Table_Window_Test : public QObject {
   void confirm_writes_and_every_showing_starts_from_the_file();
   void saving_tells_what_the_converter_will_not_do_as_meant_data();
   void saving_tells_what_the_converter_will_not_do_as_meant();
-  void malformed_file_is_reported_and_kept();
+  void damaged_file_is_kept_unless_the_user_starts_afresh_data();
+  void damaged_file_is_kept_unless_the_user_starts_afresh();
+  void unreadable_file_keeps_the_window_closed();
+  void closing_asks_before_dropping_changes_data();
+  void closing_asks_before_dropping_changes();
   void write_failure_keeps_the_window_and_its_edits();
   void language_change_recaptions_headers_and_hints();
   void enter_moves_by_the_setting_data();
@@ -203,6 +209,34 @@ void Frame_Table_Window_Test::delete_asks_with_the_row_number() {
   QCOMPARE(Row_Of(window, 2), Numbered_Row(window, 2));
 }
 
+// A click on a row number makes that row the one the row operations act on.
+void Frame_Table_Window_Test::clicking_a_row_number_selects_the_row() {
+  Frame_Setup setup;
+  Frame_Table_Window& window = setup.receive;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QHeaderView* numbers = window.ACG->verticalHeader();
+  const QPoint fourth(numbers->width() / 2, numbers->sectionViewportPosition(3) + numbers->sectionSize(3) / 2);
+  QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, fourth);
+  QCOMPARE(window.ACG->Current_Cell().row, 4);
+  window.Btn_DelRow->click();
+  QCOMPARE(setup.messages.questions, QStringList{"Are you sure to delete the Row number 4"});
+}
+
+// Editing the wide Mnemonic cell keeps the COB-ID column in sight.
+void Frame_Table_Window_Test::editing_a_mnemonic_keeps_the_cobid_in_sight() {
+  Frame_Setup setup;
+  Frame_Table_Window& window = setup.receive;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QModelIndex mnemonic = window.Model().Index_Of({1, 6});
+  window.ACG->setCurrentIndex(mnemonic);
+  window.ACG->edit(mnemonic);
+  QCoreApplication::processEvents();
+  QCOMPARE(window.ACG->columnViewportPosition(0), 0);
+  QVERIFY(window.ACG->columnViewportPosition(5) < window.ACG->viewport()->width());
+}
+
 void Frame_Table_Window_Test::insert_opens_a_blank_row_without_a_question() {
   Frame_Setup setup;
   setup.receive.show();
@@ -223,6 +257,7 @@ void Frame_Table_Window_Test::paste_needs_a_copy_in_this_showing() {
   Select_Row(setup.receive, 1);
   setup.receive.Btn_CopyRow->click();
   QVERIFY(setup.receive.Do_Copy());
+  setup.messages.answers.push_back(true);
   setup.receive.close();
 
   setup.receive.show();
@@ -411,7 +446,9 @@ void Frame_Table_Window_Test::file_longer_than_the_table_warns_before_dropping_r
   QCOMPARE(setup.receive.Table().At(30, 1), std::string("30"));
 
   setup.receive.Btn_OK->click();
-  QCOMPARE(setup.messages.questions, QStringList{Dropped_File_Rows_Question(32)});
+  QCOMPARE(setup.messages.questions,
+           QStringList{"The file holds 32 rows, but the table shows only the first 30. Saving keeps these 30 rows "
+                       "and drops the others. Do you want to save anyway?"});
   QVERIFY(setup.messages.questions.front().contains("32"));
   QVERIFY(setup.receive.isVisible());
   QCOMPARE(Read_Text_File(setup.state.File_CAN_Rec_Frames), before);
@@ -439,8 +476,9 @@ void Frame_Table_Window_Test::confirm_writes_and_every_showing_starts_from_the_f
   setup.receive.show();
   Set_Cell(setup.receive, 1, 6, "edited");
   Set_Row(setup.receive, 2, kReceiveRow);
+  setup.messages.answers.push_back(true);
   setup.receive.Btn_Cancel->click();
-  QVERIFY(setup.messages.questions.isEmpty());
+  QCOMPARE(setup.messages.questions, QStringList{"Do you want to exit without saving changes?"});
   QCOMPARE(setup.receive.result(), int(QDialog::Rejected));
 
   setup.receive.show();
@@ -486,17 +524,109 @@ void Frame_Table_Window_Test::saving_tells_what_the_converter_will_not_do_as_mea
   QVERIFY(Read_Text_File(file).find(second_row_cell.toStdString()) != std::string::npos);
 }
 
-void Frame_Table_Window_Test::malformed_file_is_reported_and_kept() {
+// A damaged list file is never emptied by one OK: the window says which
+// file and why, and opens only when the user chooses a fresh list, with the
+// damaged file kept beside it first.
+void Frame_Table_Window_Test::damaged_file_is_kept_unless_the_user_starts_afresh_data() {
+  QTest::addColumn<bool>("transmit");
+  QTest::addColumn<bool>("by_exec");
+  QTest::addColumn<bool>("answer");
+  QTest::newRow("receive, No keeps it and opens nothing") << false << true << false;
+  QTest::newRow("receive, Yes keeps a copy and opens empty") << false << true << true;
+  QTest::newRow("transmit shown, No") << true << false << false;
+  QTest::newRow("transmit shown, Yes") << true << false << true;
+}
+
+void Frame_Table_Window_Test::damaged_file_is_kept_unless_the_user_starts_afresh() {
+  QFETCH(bool, transmit);
+  QFETCH(bool, by_exec);
+  QFETCH(bool, answer);
   Frame_Setup setup;
-  const std::string broken = "<Transmit_Frames><row COBID=\"1\"";
-  Write_Text_File(setup.state.File_CAN_Send_Frames, broken);
-  setup.transmit.show();
+  Frame_Table_Window& window = setup.Window(transmit);
+  const std::filesystem::path file = transmit ? setup.state.File_CAN_Send_Frames : setup.state.File_CAN_Rec_Frames;
+  // Three frames, the closing tag gone.
+  std::string damaged = Receive_File_Rows(3);
+  damaged = damaged.substr(0, damaged.find("</Receive_Frames>"));
+  Write_Text_File(file, damaged);
+  std::filesystem::path copy = file;
+  copy += ".damaged";
+
+  setup.messages.answers.push_back(answer);
+  bool opened = false;
+  if (by_exec) {
+    QTimer::singleShot(0, &window, [&] {
+      opened = window.isVisible();
+      window.Btn_OK->click();
+    });
+    window.exec();
+  } else {
+    window.show();
+    opened = window.isVisible();
+    if (opened) window.Btn_OK->click();
+  }
+
+  QCOMPARE(setup.messages.questions.size(), 1);
+  const QString question = setup.messages.questions.front();
+  QVERIFY2(question.startsWith(Q(file.string()) + " is damaged: it is not well-formed XML ("), qPrintable(question));
+  QVERIFY2(question.contains(Q(copy.string())), qPrintable(question));
+  QCOMPARE(opened, answer);
+  if (!answer) {
+    QCOMPARE(Read_Text_File(file), damaged);
+    QVERIFY(!std::filesystem::exists(copy));
+    return;
+  }
+  QCOMPARE(Read_Text_File(copy), damaged);
+  QVERIFY(setup.messages.errors.isEmpty());
+  QVERIFY(Read_Text_File(file) != damaged);
+}
+
+// A file that is there but cannot be read at all: named with the reason,
+// and the window stays closed.
+void Frame_Table_Window_Test::unreadable_file_keeps_the_window_closed() {
+  Frame_Setup setup;
+  std::filesystem::create_directories(setup.state.File_CAN_Rec_Frames);
+  QCOMPARE(setup.receive.exec(), int(QDialog::Rejected));
   QCOMPARE(setup.messages.errors.size(), 1);
-  QVERIFY(setup.messages.errors.front().contains(Q(setup.state.File_CAN_Send_Frames.string())));
-  QVERIFY(setup.transmit.isVisible());
-  QCOMPARE(Row_Of(setup.transmit, 1), Blank_Row(setup.transmit));
-  setup.transmit.Btn_Cancel->click();
-  QCOMPARE(Read_Text_File(setup.state.File_CAN_Send_Frames), broken);
+  QVERIFY2(
+      setup.messages.errors.front().contains(Q(setup.state.File_CAN_Rec_Frames.string()) + " is a folder, not a file"),
+      qPrintable(setup.messages.errors.front()));
+  QVERIFY(setup.messages.questions.isEmpty());
+  QVERIFY(std::filesystem::is_directory(setup.state.File_CAN_Rec_Frames));
+}
+
+// Cancel, Escape and the close box drop typed changes only after asking, as
+// Set Communication does; without a change they close at once.
+void Frame_Table_Window_Test::closing_asks_before_dropping_changes_data() {
+  QTest::addColumn<int>("way");  // 0 Cancel, 1 Escape, 2 close box
+  QTest::addColumn<bool>("edit");
+  QTest::addColumn<bool>("answer");
+  QTest::addColumn<bool>("closed");
+  for (int way = 0; way < 3; ++way) {
+    const char* name = way == 0 ? "Cancel" : way == 1 ? "Escape" : "close box";
+    QTest::addRow("%s without a change", name) << way << false << false << true;
+    QTest::addRow("%s after an edit, No", name) << way << true << false << false;
+    QTest::addRow("%s after an edit, Yes", name) << way << true << true << true;
+  }
+}
+
+void Frame_Table_Window_Test::closing_asks_before_dropping_changes() {
+  QFETCH(int, way);
+  QFETCH(bool, edit);
+  QFETCH(bool, answer);
+  QFETCH(bool, closed);
+  Frame_Setup setup;
+  Write_Text_File(setup.state.File_CAN_Rec_Frames, Receive_File_Rows(3));
+  const std::string before = Read_Text_File(setup.state.File_CAN_Rec_Frames);
+  setup.receive.show();
+  if (edit) Set_Cell(setup.receive, 2, 6, "typed");
+  setup.messages.answers.push_back(answer);
+  if (way == 0) setup.receive.Btn_Cancel->click();
+  if (way == 1) QTest::keyClick(setup.receive.ACG, Qt::Key_Escape);
+  if (way == 2) setup.receive.close();
+  QCOMPARE(setup.messages.questions, edit ? QStringList{"Do you want to exit without saving changes?"} : QStringList{});
+  QCOMPARE(setup.receive.isVisible(), !closed);
+  if (!closed) QCOMPARE(setup.receive.Table().At(2, 6), std::string("typed"));
+  QCOMPARE(Read_Text_File(setup.state.File_CAN_Rec_Frames), before);
 }
 
 void Frame_Table_Window_Test::write_failure_keeps_the_window_and_its_edits() {

@@ -31,7 +31,7 @@ class Par_Gen_Window_Test : public QObject {
   void cancel_data();
   void cancel();
   void escape_is_the_cancel_button();
-  void malformed_file_is_reported_and_kept_until_confirmed();
+  void damaged_file_is_kept_unless_the_user_starts_afresh();
   void write_failure_keeps_the_window_and_its_edits();
   void language_change_recaptions_but_not_the_panel_titles();
   void wheel_over_the_group_scrolls_it_instead_of_the_list();
@@ -104,8 +104,11 @@ void Par_Gen_Window_Test::each_showing_starts_from_the_file() {
 
   window.E_PROFIBUS_IDDevice->setText("99");
   window.CB_CAN_Baudrate->setCurrentIndex(0);
-  window.close();  // the close box discards without a question
-  QVERIFY(setup.messages.questions.isEmpty());
+  // The close box asks as Cancel does.
+  setup.messages.answers.push_back(true);
+  window.close();
+  QCOMPARE(setup.messages.questions, QStringList{"Do you want to exit without saving changes?"});
+  QVERIFY(!window.isVisible());
 
   window.show();
   QCOMPARE(window.E_PROFIBUS_IDDevice->text(), QString("0x22"));
@@ -167,27 +170,34 @@ void Par_Gen_Window_Test::escape_is_the_cancel_button() {
   QVERIFY(window.isVisible());
 }
 
-void Par_Gen_Window_Test::malformed_file_is_reported_and_kept_until_confirmed() {
+// A damaged ParGen.xml is never replaced unasked: No keeps it and opens
+// nothing; Yes keeps a copy beside it, opens the defaults, and OK writes.
+void Par_Gen_Window_Test::damaged_file_is_kept_unless_the_user_starts_afresh() {
   Editor_Setup setup;
   const std::string broken = "<Par_Gen><CAN_BAUDRATE>3</CAN_BAUD";
   Write_Text_File(setup.state.File_ParGen, broken);
+  std::filesystem::path copy = setup.state.File_ParGen;
+  copy += ".damaged";
   TFParGen window(setup.state, setup.texts, setup.messages);
+  setup.messages.answers = {false};
+  QCOMPARE(window.exec(), int(QDialog::Rejected));
+  QCOMPARE(setup.messages.questions.size(), 1);
+  QVERIFY2(setup.messages.questions.front().startsWith(Q(setup.state.File_ParGen.string()) +
+                                                       " is damaged: it is not well-formed XML ("),
+           qPrintable(setup.messages.questions.front()));
+  QVERIFY(setup.messages.questions.front().contains("Open the window with the default values?"));
+  QCOMPARE(Read_Text_File(setup.state.File_ParGen), broken);
+  QVERIFY(!std::filesystem::exists(copy));
+
+  setup.messages.answers = {true};
   window.show();
-  QCOMPARE(setup.messages.errors.size(), 1);
-  QVERIFY(setup.messages.errors.front().contains(Q(setup.state.File_ParGen.string())));
-  QVERIFY(setup.messages.errors.front().contains("not well-formed"));
   QVERIFY(window.isVisible());
+  QCOMPARE(Read_Text_File(copy), broken);
   QCOMPARE(window.CB_CAN_Baudrate->currentText(), QString("1000K"));
   QCOMPARE(window.E_PROFIBUS_IDDevice->text(), QString("10"));
-
-  window.Btn_Cancel->click();
-  QVERIFY(!window.isVisible());
-  QCOMPARE(Read_Text_File(setup.state.File_ParGen), broken);
-
-  window.show();
-  QCOMPARE(setup.messages.errors.size(), 2);
   window.E_PROFIBUS_IDDevice->setText("20");
   window.Btn_OK->click();
+  QVERIFY(setup.messages.errors.isEmpty());
   auto saved = Read_Communication_Parameters(setup.state.File_ParGen);
   QVERIFY(saved.ok());
   QCOMPARE(Q(saved->PROFIBUS_ID_Device), QString("20"));
