@@ -646,7 +646,8 @@ class Main_Window_Test : public QObject {
     QTRY_VERIFY(shown->isVisible());
     const QString after = QTime::currentTime().toString(QStringLiteral("HH:mm"));
     QCOMPARE(shown->textFormat(), Qt::PlainText);
-    QVERIFY2(shown->text() == line.arg(before) || shown->text() == line.arg(after), qPrintable(shown->text()));
+    QVERIFY2(Label("L_Last_Update") == line.arg(before) || Label("L_Last_Update") == line.arg(after),
+             qPrintable(Label("L_Last_Update")));
 
     Write_Text_File(workspace_->state.Dir_Language / "Deutsch.lng",
                     "STR1645 = Letztes Update: OK, {0}\r\nSTR1646 = Letztes Update fehlgeschlagen: {0}, {1}\r\n"
