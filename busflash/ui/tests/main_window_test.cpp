@@ -510,7 +510,7 @@ class Main_Window_Test : public QObject {
     TFMain window({}, Services());
     window.show();
 
-    // A second Connect replaces the first worker: with two on the port the
+    // A second Connect replaces the first channel: with two on the port the
     // second open would be refused (exclusive access).
     for (int connect = 0; connect < 2; ++connect) {
       Click(window, "Btn_Connect");
